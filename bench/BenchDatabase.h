@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/Database.h"
-#include "data/DatabaseSetup.h"
+#include "db/Database.h"
+#include "setup/DatabaseSetup.h"
 
 #include <QTemporaryDir>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Opens, sorts and pages a list of 100 000 persons on a fresh SQLite file and prints the times.
 #include "BenchDatabase.h"
-#include "data/Database.h"
-#include "platform/SqlListModel.h"
+#include "db/Database.h"
+#include "grid/SqlListModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,12 +2,12 @@
 // and exports the list to .xlsx and .csv through the grid's export; prints the times and file
 // sizes. Run offscreen: QT_QPA_PLATFORM=offscreen build/bin/bench_units [rows]
 #include "BenchDatabase.h"
-#include "app/DataFolder.h"
-#include "data/Database.h"
-#include "platform/ListPrint.h"
+#include "base/DataFolder.h"
+#include "db/Database.h"
+#include "grid/ListPrint.h"
+#include "grid/ui/DataGrid.h"
 #include "refdata/UnitService.h"
 #include "refdata/ui/TdwFrm.h"
-#include "ui/DataGrid.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

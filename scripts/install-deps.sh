@@ -4,8 +4,8 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-5compat-dev
-  libquazip1-qt6-dev libsodium-dev libxlsxwriter-dev libfreexl-dev libicu-dev
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
+  libminizip-dev libsodium-dev libxlsxwriter-dev libfreexl-dev libicu-dev
   fonts-wqy-zenhei poppler-utils xvfb xauth
   postgresql-15 postgresql-client-15
 )

@@ -10,7 +10,19 @@ scripts/build.sh
 pgdir=$(mktemp -d /tmp/quenlo-pgtest.XXXXXX)
 chmod 755 "$pgdir"
 trap '"$root"/scripts/pg-test-server.sh stop "$pgdir"; rm -rf "$pgdir"' EXIT
-eval "$(scripts/pg-test-server.sh start "$pgdir")"
+# A server that cannot start stops the run here, with its own words, instead of every
+# postgres suite failing on its own.
+if ! pg_env=$(scripts/pg-test-server.sh start "$pgdir"); then
+  echo "test.sh: the private PostgreSQL test server did not start" >&2
+  for log in initdb.log server.log; do
+    if [ -f "$pgdir/$log" ]; then
+      echo "--- $pgdir/$log" >&2
+      cat "$pgdir/$log" >&2
+    fi
+  done
+  exit 1
+fi
+eval "$pg_env"
 export QUENLO_TEST_PG_SOCKET QUENLO_TEST_PG_PORT QUENLO_TEST_PG_USER
 # Suites of the postgres backend must run, not skip, here.
 export QUENLO_TEST_REQUIRE_PG=1

@@ -1,12 +1,11 @@
 #include "app/LoginService.h"
 
-#include "app/MenuCatalog.h"
-#include "app/MenuFunctions.h"
-#include "app/OperatorContext.h"
-#include "data/Database.h"
-#include "data/OperationLog.h"
-#include "platform/Prompter.h"
-#include "users/PasswordCipher.h"
+#include "base/OperatorContext.h"
+#include "base/PasswordCipher.h"
+#include "db/Database.h"
+#include "db/OperationLog.h"
+#include "users/MenuCatalog.h"
+#include "users/MenuFunctions.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -15,9 +14,22 @@ namespace {
 const QString InfoCaption = QStringLiteral("提示信息");
 const QString ErrorCaption = QStringLiteral("错误信息");
 
-void info(const QString& text)
+ServiceOutcome info(const QString& text)
 {
-    ShowMessageBox(text, InfoCaption, PromptIcon::Information);
+    return {true, text, InfoCaption, PromptIcon::Information, {}};
+}
+
+ServiceOutcome error(const QString& text)
+{
+    return ServiceOutcome::failed(text, ErrorCaption, PromptIcon::Error);
+}
+
+// A refusal before the database is asked: the message only, the fields as they are.
+LoginService::Outcome missing(const QString& text)
+{
+    LoginService::Outcome o;
+    o.message = ServiceOutcome::failed(text, InfoCaption, PromptIcon::Information);
+    return o;
 }
 
 // Rounds to the nearest whole number, an exact half to the even neighbour.
@@ -31,9 +43,13 @@ int wholeLimit(const QVariant& v)
 LoginService::Outcome unknownNumber()
 {
     auto& ctx = OperatorContext::current();
-    ShowErrorBox(QStringLiteral("用户编号不正确，请重新输入！"), ErrorCaption);
     WriteOperationLog(ctx.operatorNo + QStringLiteral("用户编号不正确！"));
-    return {false, true, true, true};
+    LoginService::Outcome o;
+    o.message = error(QStringLiteral("用户编号不正确，请重新输入！"));
+    o.clearUser = true;
+    o.clearPassword = true;
+    o.focusUser = true;
+    return o;
 }
 
 // Reads the year and limits into the context; a missing row leaves them empty or 0.
@@ -68,18 +84,12 @@ LoginService::Outcome LoginService::attempt(const QString& userText, const QStri
 {
     const QString user = userText.trimmed();
     const QString password = passwordText.trimmed();
-    if (user.isEmpty() && password.isEmpty()) {
-        info(QStringLiteral("请输入您的用户编号和密码！"));
-        return {};
-    }
-    if (user.isEmpty()) {
-        info(QStringLiteral("用户编号不能为空，请输入您的用户编号"));
-        return {};
-    }
-    if (password.isEmpty()) {
-        info(QStringLiteral("用户密码不能为空，请输入您的用户密码"));
-        return {};
-    }
+    if (user.isEmpty() && password.isEmpty())
+        return missing(QStringLiteral("请输入您的用户编号和密码！"));
+    if (user.isEmpty())
+        return missing(QStringLiteral("用户编号不能为空，请输入您的用户编号"));
+    if (password.isEmpty())
+        return missing(QStringLiteral("用户密码不能为空，请输入您的用户密码"));
     auto& ctx = OperatorContext::current();
     ctx.operatorNo = user;
     // Only a number reaches the database; anything else is an unknown number.
@@ -106,11 +116,16 @@ LoginService::Outcome LoginService::attempt(const QString& userText, const QStri
         ctx.operatorName = name;
         ctx.operatorId = operatorId;
         readPolicySettings();
-        if (PasswordMatches(stored, password))
-            return {true, false, false, false};
-        ShowErrorBox(QStringLiteral("用户密码不正确，请重新输入！"), ErrorCaption);
+        Outcome o;
+        if (PasswordMatches(stored, password)) {
+            o.accepted = true;
+            return o;
+        }
         WriteOperationLog(ctx.operatorName + QStringLiteral("用户密码不正确"));
-        return {false, false, true, true};
+        o.message = error(QStringLiteral("用户密码不正确，请重新输入！"));
+        o.clearPassword = true;
+        o.focusUser = true;
+        return o;
     } catch (const DatabaseError&) {
         return failed();
     }
@@ -118,9 +133,11 @@ LoginService::Outcome LoginService::attempt(const QString& userText, const QStri
 
 LoginService::Outcome LoginService::failed()
 {
-    ShowErrorBox(QStringLiteral("登录失败，请重新登录！"), ErrorCaption);
     WriteOperationLog(OperatorContext::current().operatorName + QStringLiteral("登陆失败"));
-    return {false, false, false, true};
+    Outcome o;
+    o.message = error(QStringLiteral("登录失败，请重新登录！"));
+    o.focusUser = true;
+    return o;
 }
 
 void LoginService::loggedIn()
@@ -128,13 +145,14 @@ void LoginService::loggedIn()
     WriteOperationLog(OperatorContext::current().operatorName + QStringLiteral("登陆系统"));
 }
 
-void LoginService::CheckUser(MenuHost& menu)
+QList<ServiceOutcome> LoginService::CheckUser(MenuHost& menu)
 {
+    QList<ServiceOutcome> notes;
     const int id = OperatorContext::current().operatorId;
     menu.enableAllItems();
     QSqlQuery q = OpenQuerySql(QStringLiteral("select gnbh from yhgn where yhbh = ?"), {id});
     if (!q.next())
-        info(QStringLiteral("该用户没有分配任何权限！"));
+        notes << info(QStringLiteral("该用户没有分配任何权限！"));
     q = OpenQuerySql(QStringLiteral("select cd from gn where bh not in "
                                     "(select gnbh from yhgn where yhbh = ?) order by bh"),
                      {id});
@@ -143,32 +161,33 @@ void LoginService::CheckUser(MenuHost& menu)
         names << q.value(0).toString().trimmed();
     for (const QString& name : names)
         if (!menu.setItemEnabled(name, false))
-            info(QStringLiteral("数据库资源与菜单不符，建议管理员运行功能初始化！"));
+            notes << info(QStringLiteral("数据库资源与菜单不符，建议管理员运行功能初始化！"));
     // The built-in administrator always keeps what he needs to manage the others.
     if (id == 1)
         for (const QString& name : MenuCatalog::administratorItems())
             menu.setItemEnabled(name, true);
+    return notes;
 }
 
-LoginService::MenuInitResult LoginService::InitialiseMenuFunctions()
+QList<ServiceOutcome> LoginService::menuInitialisationQuestions()
 {
-    if (ShowMessageBox(QStringLiteral("在第一次使用软件或所有用户权限重新设置时启用，是否确认？"),
-                       InfoCaption, PromptIcon::Information,
-                       PromptButton::Ok | PromptButton::Cancel) != PromptButton::Ok)
-        return MenuInitResult::Cancelled;
-    if (ShowMessageBox(QStringLiteral("即将执行菜单初始化，是否确认？"), InfoCaption,
-                       PromptIcon::Question,
-                       PromptButton::Ok | PromptButton::Cancel) != PromptButton::Ok)
-        return MenuInitResult::Cancelled;
+    return {info(QStringLiteral("在第一次使用软件或所有用户权限重新设置时启用，是否确认？")),
+            {true,
+             QStringLiteral("即将执行菜单初始化，是否确认？"),
+             InfoCaption,
+             PromptIcon::Question,
+             {}}};
+}
+
+ServiceOutcome LoginService::RebuildMenu()
+{
     try {
         Transaction t;
         RebuildMenuFunctions();
         t.commit();
     } catch (const DatabaseError&) {
-        info(QStringLiteral("菜单初始化失败！"));
-        return MenuInitResult::Failed;
+        return ServiceOutcome::failed(QStringLiteral("菜单初始化失败！"), InfoCaption);
     }
-    info(QStringLiteral("菜单初始化完成,请重新登录！"));
     WriteOperationLog(QStringLiteral("菜单初始化完成"));
-    return MenuInitResult::Done;
+    return info(QStringLiteral("菜单初始化完成,请重新登录！"));
 }

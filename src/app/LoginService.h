@@ -1,5 +1,8 @@
 #pragma once
 
+#include "base/ServiceOutcome.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -13,34 +16,37 @@ public:
     virtual bool setItemEnabled(const QString& name, bool enabled) = 0;
 };
 
+// The login and the menu rights. The service never prompts: it returns the messages and the
+// screen shows them, in order.
 namespace LoginService {
 // What the login dialog does after an attempt.
 struct Outcome
 {
     bool accepted = false;
+    ServiceOutcome message; // shown first, when it has a text
     bool clearUser = false;
     bool clearPassword = false;
     bool focusUser = false;
 };
 
 // Checks the typed number and password, filling the operator context from yh, gdxtcs and
-// ndxtcs, with every message and log line of a refusal. On acceptance the caller applies the
+// ndxtcs, with the message and log line of a refusal. On acceptance the caller applies the
 // permissions (CheckUser), writes the status bar and calls loggedIn().
 Outcome attempt(const QString& userText, const QString& passwordText);
 // Logs "<name>登陆系统".
 void loggedIn();
-// Reports a database failure after the password was accepted (as a failed login).
+// A database failure after the password was accepted (a failed login); logs it.
 Outcome failed();
 
-// Applies the grants of the logged-in operator to the menu; database failures throw.
-void CheckUser(MenuHost& menu);
+// Applies the grants of the logged-in operator to the menu and returns the notes to show
+// (no rights at all, or a menu that does not match the function list); database failures
+// throw.
+QList<ServiceOutcome> CheckUser(MenuHost& menu);
 
-// Rebuilds the menu function list after both questions. Cancelled: nothing changed.
-enum class MenuInitResult
-{
-    Cancelled,
-    Done,
-    Failed
-};
-MenuInitResult InitialiseMenuFunctions();
+// The two questions the screen asks, in this order, before RebuildMenu(); each must be
+// answered OK.
+QList<ServiceOutcome> menuInitialisationQuestions();
+// Rebuilds the menu function list in one transaction and logs it; the outcome carries the
+// message (done: log in again; failed: nothing changed and the program ends).
+ServiceOutcome RebuildMenu();
 } // namespace LoginService

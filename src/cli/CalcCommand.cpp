@@ -1,5 +1,5 @@
 #include "cli/CliCommand.h"
-#include "data/Database.h"
+#include "db/Database.h"
 #include "policy/ClaimPolicyLoader.h"
 #include "policy/YearParameterService.h"
 

@@ -1,8 +1,8 @@
 #include "cli/CliCommand.h"
 
-#include "app/ConnectionConfig.h"
-#include "app/DataFolder.h"
-#include "data/Database.h"
+#include "base/DataFolder.h"
+#include "db/ConnectionConfig.h"
+#include "db/Database.h"
 
 #include <cstdio>
 

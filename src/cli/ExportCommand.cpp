@@ -1,5 +1,5 @@
 #include "cli/CliCommand.h"
-#include "platform/SheetExport.h"
+#include "grid/SheetExport.h"
 #include "refdata/UnitService.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "cli/CliCommand.h"
-#include "data/Database.h"
-#include "platform/Report.h"
-#include "platform/ReportPainter.h"
-#include "platform/ReportSampleData.h"
-#include "platform/ReportTemplates.h"
-#include "platform/ReportVoucherPrint.h"
+#include "db/Database.h"
+#include "report/Report.h"
+#include "report/ReportPainter.h"
+#include "report/ReportSampleData.h"
+#include "report/ReportTemplates.h"
+#include "vouchers/ReportVoucherPrint.h"
 
 #include <QDir>
 #include <optional>

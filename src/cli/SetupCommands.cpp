@@ -1,7 +1,7 @@
-#include "app/DataFolder.h"
+#include "base/DataFolder.h"
 #include "cli/CliCommand.h"
-#include "data/DatabaseSetup.h"
-#include "data/DemoData.h"
+#include "setup/DatabaseSetup.h"
+#include "setup/DemoData.h"
 
 #include <QDate>
 

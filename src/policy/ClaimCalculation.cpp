@@ -1,6 +1,6 @@
 #include "policy/ClaimCalculation.h"
 
-#include "data/NumberText.h"
+#include "base/NumberText.h"
 
 #include <algorithm>
 

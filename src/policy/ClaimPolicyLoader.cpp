@@ -1,7 +1,7 @@
 #include "policy/ClaimPolicyLoader.h"
 
-#include "app/OperatorContext.h"
-#include "data/Database.h"
+#include "base/OperatorContext.h"
+#include "db/Database.h"
 
 namespace {
 double limitOf(const QString& type, const QString& year)

@@ -1,6 +1,6 @@
 #include "policy/DeductibleService.h"
 
-#include "data/Database.h"
+#include "db/Database.h"
 #include "policy/PolicyTableEdit.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/ServiceOutcome.h"
+#include "base/ServiceOutcome.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "policy/Eligibility.h"
 
-#include "data/Database.h"
+#include "db/Database.h"
 
 bool IsBxfw(qint64 personNo)
 {

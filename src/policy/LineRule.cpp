@@ -1,6 +1,6 @@
 #include "policy/LineRule.h"
 
-#include "data/TextRoutines.h"
+#include "base/TextRoutines.h"
 
 namespace {
 // decimal(12,2): at most ten digits before the point

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/Money.h"
+#include "base/Money.h"
 
 #include <QString>
 #include <optional>

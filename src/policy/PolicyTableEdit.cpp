@@ -1,6 +1,6 @@
 #include "policy/PolicyTableEdit.h"
 
-#include "data/Database.h"
+#include "db/Database.h"
 
 std::optional<int> PolicyTableEdit::wholeNumber(const QString& text, int maxLength)
 {

@@ -1,6 +1,6 @@
 #include "policy/RatioBandService.h"
 
-#include "data/Database.h"
+#include "db/Database.h"
 #include "policy/PolicyTableEdit.h"
 
 namespace {

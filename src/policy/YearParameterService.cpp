@@ -1,7 +1,7 @@
 #include "policy/YearParameterService.h"
 
-#include "data/Database.h"
-#include "data/OperationLog.h"
+#include "db/Database.h"
+#include "db/OperationLog.h"
 
 #include <QRegularExpression>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "app/DataFolder.h"
 #include "app/ui/Screens.h"
 #include "app/ui/Startup.h"
 #include "app/ui/TMain.h"
-#include "ui/QtPrompter.h"
+#include "base/DataFolder.h"
+#include "base/ui/QtPrompter.h"
 
 #include <QApplication>
 #include <QFontDatabase>

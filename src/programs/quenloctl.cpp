@@ -1,12 +1,11 @@
-#include "app/DataFolder.h"
+#include "base/DataFolder.h"
 #include "cli/CliCommand.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-
-#include <unistd.h>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 void usage()
@@ -28,8 +27,9 @@ int main(int argc, char** argv)
         const QByteArray dir = QDir::tempPath().toLocal8Bit() + "/quenloctl-runtime-" +
                                QByteArray::number(uint(getuid()));
         QDir().mkpath(QString::fromLocal8Bit(dir));
-        QFile::setPermissions(QString::fromLocal8Bit(dir),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(QString::fromLocal8Bit(dir), QFileDevice::ReadOwner |
+                                                               QFileDevice::WriteOwner |
+                                                               QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", dir);
     }
     QGuiApplication app(argc, argv);

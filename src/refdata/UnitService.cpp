@@ -1,7 +1,7 @@
 #include "refdata/UnitService.h"
 
-#include "data/Database.h"
-#include "data/OperationLog.h"
+#include "db/Database.h"
+#include "db/OperationLog.h"
 
 #include <QSqlQuery>
 

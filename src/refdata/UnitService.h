@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SqlListModel.h"
+#include "grid/SqlListModel.h"
 
 #include <QString>
 #include <QVariantList>

@@ -1,9 +1,9 @@
-#include "app/OperatorContext.h"
 #include "app/ui/TLogin.h"
 #include "app/ui/TMain.h"
+#include "base/OperatorContext.h"
+#include "base/PasswordCipher.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDatabase.h"
-#include "users/PasswordCipher.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,9 +1,10 @@
 #include "app/LoginService.h"
-#include "app/OperatorContext.h"
 #include "app/ui/ScreenRegistry.h"
 #include "app/ui/TMain.h"
+#include "base/OperatorContext.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDatabase.h"
+#include "support/ui/ModalDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -93,14 +94,6 @@ const Item Expected[] = {
     {"N25", "N44", "备份数据库", true},
 };
 
-// Answers a modal dialog opened from inside a slot.
-void whenDialogOpens(std::function<void(QDialog*)> act)
-{
-    QTimer::singleShot(0, [act] {
-        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            act(d);
-    });
-}
 } // namespace
 
 void TestMainWindow::menuMatchesTheDesign()
@@ -263,7 +256,7 @@ void TestMainWindow::menuInitialisation()
         prompter.queueAnswer(PromptButton(a));
     TMain main;
     bool loginShown = false;
-    whenDialogOpens([&loginShown](QDialog* d) {
+    ModalDialog<QDialog> login([&loginShown](QDialog* d) {
         loginShown = d->objectName() == QLatin1String("TLogin");
         d->reject();
     });
@@ -307,7 +300,7 @@ void TestMainWindow::menuInitialisationFailureEnds()
     bool ended = false;
     connect(&main, &TMain::fatalError, this, [&ended] { ended = true; });
     bool loginShown = false;
-    whenDialogOpens([&loginShown](QDialog* d) {
+    ModalDialog<QDialog> login([&loginShown](QDialog* d) {
         loginShown = true;
         d->reject();
     });

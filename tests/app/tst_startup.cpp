@@ -1,13 +1,14 @@
-#include "app/DataFolder.h"
-#include "app/OperatorContext.h"
 #include "app/ui/Startup.h"
 #include "app/ui/TFlashShow.h"
 #include "app/ui/TFrmSetup.h"
 #include "app/ui/TLogin.h"
 #include "app/ui/TMain.h"
-#include "data/Database.h"
-#include "data/DatabaseSetup.h"
+#include "base/DataFolder.h"
+#include "base/OperatorContext.h"
+#include "db/Database.h"
+#include "setup/DatabaseSetup.h"
 #include "support/ScriptedPrompter.h"
+#include "support/ui/ModalDialog.h"
 
 #include <QApplication>
 #include <QFile>
@@ -173,20 +174,16 @@ void TestStartup::loginDialogAtStartup()
     ScriptedPrompter prompter;
     // a wrong password first, then the right one
     int attempts = 0;
-    std::function<void()> answer = [&] {
-        auto* login = qobject_cast<TLogin*>(QApplication::activeModalWidget());
-        if (!login) {
-            QTimer::singleShot(10, answer);
-            return;
+    ModalDialog<TLogin> login([&](TLogin* d) {
+        for (const char* password : {"Demo", "demo"}) {
+            d->userEdit()->setText(QStringLiteral("1"));
+            d->passwordEdit()->setText(QString::fromLatin1(password));
+            ++attempts;
+            d->okButton()->click();
+            if (!d->isVisible())
+                break;
         }
-        login->userEdit()->setText(QStringLiteral("1"));
-        login->passwordEdit()->setText(++attempts == 1 ? QStringLiteral("Demo")
-                                                       : QStringLiteral("demo"));
-        login->okButton()->click();
-        if (login->isVisible())
-            QTimer::singleShot(10, answer);
-    };
-    QTimer::singleShot(0, answer);
+    });
     Startup startup;
     QVERIFY(startup.run());
     QCOMPARE(attempts, 2);

@@ -1,4 +1,4 @@
-#include "app/OperatorContext.h"
+#include "base/OperatorContext.h"
 #include "policy/ClaimPolicyLoader.h"
 #include "policy/Eligibility.h"
 #include "support/TestDatabase.h"

@@ -1,9 +1,10 @@
+#include "grid/ui/DataGrid.h"
 #include "policy/ui/PolicyListScreens.h"
 #include "policy/ui/PolicyRowDialogs.h"
 #include "policy/ui/TNdxtcsManage.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDatabase.h"
-#include "ui/DataGrid.h"
+#include "support/ui/ModalDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,15 +25,6 @@ private Q_SLOTS:
 };
 
 namespace {
-// Runs `act` on the next modal dialog of type T once it is open.
-template <typename T> void onDialog(std::function<void(T*)> act)
-{
-    QTimer::singleShot(0, [act] {
-        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget()))
-            act(d);
-    });
-}
-
 QStringList column(DataGrid* grid, int c)
 {
     QStringList out;
@@ -111,7 +103,7 @@ void TestPolicyScreens::ratioBandScreen()
     QCOMPARE(screen.grid()->model()->rowCount(), 1);
 
     // double-click opens the row dialog on the current row
-    onDialog<Tfrmsetbxbl>([](Tfrmsetbxbl* d) {
+    ModalDialog<Tfrmsetbxbl> rowDialog([](Tfrmsetbxbl* d) {
         d->ratioEdit()->setText(QStringLiteral("0.85"));
         d->okButton()->click();
     });
@@ -125,7 +117,7 @@ void TestPolicyScreens::yearListAddsThroughItsDialog()
     ScriptedPrompter prompter;
     TNdxtcs screen;
     screen.show();
-    onDialog<TNdxtcsManage>([](TNdxtcsManage* d) {
+    ModalDialog<TNdxtcsManage> addDialog([](TNdxtcsManage* d) {
         d->edit(QStringLiteral("xtnd"))->setText(QStringLiteral("2027"));
         d->edit(QStringLiteral("mzzfxe"))->setText(QStringLiteral("3000"));
         d->edit(QStringLiteral("zyzfxe"))->setText(QStringLiteral("60000"));
@@ -136,7 +128,7 @@ void TestPolicyScreens::yearListAddsThroughItsDialog()
     QCOMPARE(QueryScalar(QStringLiteral("select cz from czrz")).toString(),
              QStringLiteral("添加年度系统：2027"));
     // the dialog cancelled: nothing changes
-    onDialog<TNdxtcsManage>([](TNdxtcsManage* d) { d->reject(); });
+    ModalDialog<TNdxtcsManage> cancelled([](TNdxtcsManage* d) { d->reject(); });
     screen.insertYear();
     QCOMPARE(screen.grid()->model()->rowCount(), 2);
 }

@@ -1,4 +1,4 @@
-#include "app/OperatorContext.h"
+#include "base/OperatorContext.h"
 #include "policy/DeductibleService.h"
 #include "policy/RatioBandService.h"
 #include "policy/YearParameterService.h"

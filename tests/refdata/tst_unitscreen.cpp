@@ -1,20 +1,21 @@
-#include "app/DataFolder.h"
-#include "app/OperatorContext.h"
-#include "data/Clock.h"
+#include "base/Clock.h"
+#include "base/DataFolder.h"
+#include "base/OperatorContext.h"
+#include "grid/ui/DataGrid.h"
+#include "grid/ui/TFrmExcelFileEdit.h"
+#include "grid/ui/TMyStatusBar.h"
 #include "refdata/ui/TFrmSjlrDwxx.h"
 #include "refdata/ui/TdwFrm.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDatabase.h"
-#include "ui/DataGrid.h"
-#include "ui/TFrmExcelFileEdit.h"
-#include "ui/TMyStatusBar.h"
+#include "support/ZipMember.h"
+#include "support/ui/ModalDialog.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -39,14 +40,12 @@ private Q_SLOTS:
 };
 
 namespace {
-// Runs `f` on the modal dialog the next exec() opens.
-void onNextModal(std::function<void(QWidget*)> f)
+Unit unitNamed(const QString& name, const QString& shortName)
 {
-    QTimer::singleShot(0, [f] {
-        QWidget* modal = QApplication::activeModalWidget();
-        QVERIFY(modal);
-        f(modal);
-    });
+    Unit u;
+    u.dwmc = name;
+    u.dwjc = shortName;
+    return u;
 }
 
 void addUnits(int n)
@@ -54,7 +53,7 @@ void addUnits(int n)
     RunScratchSql(QStringLiteral("delete from grxx"));
     RunScratchSql(QStringLiteral("delete from dwxx"));
     for (int i = 1; i <= n; ++i)
-        UnitService::add({0, QStringLiteral("单位%1").arg(i), QStringLiteral("简%1").arg(i)});
+        UnitService::add(unitNamed(QStringLiteral("单位%1").arg(i), QStringLiteral("简%1").arg(i)));
 }
 } // namespace
 
@@ -84,8 +83,8 @@ void TestUnitScreen::searchMessages()
     QTemporaryDir dir;
     DataFolder::setCurrent(dir.path());
     RunScratchSql(QStringLiteral("delete from dwxx"));
-    UnitService::add({0, QStringLiteral("甲厂"), QStringLiteral("甲")});
-    UnitService::add({0, QStringLiteral("乙厂"), QStringLiteral("乙")});
+    UnitService::add(unitNamed(QStringLiteral("甲厂"), QStringLiteral("甲")));
+    UnitService::add(unitNamed(QStringLiteral("乙厂"), QStringLiteral("乙")));
     ScriptedPrompter prompter;
     TdwFrm screen;
     (byNumber ? screen.numberEdit() : screen.nameEdit())->setText(text);
@@ -137,8 +136,8 @@ void TestUnitScreen::deleteByTheRowKey()
     DataFolder::setCurrent(dir.path());
     RunScratchSql(QStringLiteral("delete from grxx"));
     RunScratchSql(QStringLiteral("delete from dwxx"));
-    const qint64 kept = UnitService::add({0, QStringLiteral("有人"), QStringLiteral("有")});
-    const qint64 gone = UnitService::add({0, QStringLiteral("无人"), QStringLiteral("无")});
+    const qint64 kept = UnitService::add(unitNamed(QStringLiteral("有人"), QStringLiteral("有")));
+    const qint64 gone = UnitService::add(unitNamed(QStringLiteral("无人"), QStringLiteral("无")));
     RunScratchSql(QStringLiteral("insert into grxx (dwid, xm) values (?, ?)"),
                   {kept, QStringLiteral("张")});
     ScriptedPrompter prompter;
@@ -175,9 +174,7 @@ void TestUnitScreen::addAndEditThroughTheScreen()
     ScriptedPrompter prompter;
     TdwFrm screen;
     // three units in one opening of the editor, then "关闭"; the list is reloaded
-    onNextModal([](QWidget* w) {
-        auto* editor = qobject_cast<TFrmSjlrDwxx*>(w);
-        QVERIFY(editor);
+    ModalDialog<TFrmSjlrDwxx> modal1([](TFrmSjlrDwxx* editor) {
         for (int i = 1; i <= 3; ++i) {
             editor->edit(QStringLiteral("dwmc"))->setText(QStringLiteral("新单位%1").arg(i));
             editor->edit(QStringLiteral("dwjc"))->setText(QStringLiteral("新%1").arg(i));
@@ -196,9 +193,7 @@ void TestUnitScreen::addAndEditThroughTheScreen()
     // editing the second row returns to it after the reload
     screen.grid()->setCurrentRow(1);
     const qint64 id = screen.grid()->currentValue(QStringLiteral("idbh")).toLongLong();
-    onNextModal([](QWidget* w) {
-        auto* editor = qobject_cast<TFrmSjlrDwxx*>(w);
-        QVERIFY(editor);
+    ModalDialog<TFrmSjlrDwxx> modal2([](TFrmSjlrDwxx* editor) {
         QCOMPARE(editor->edit(QStringLiteral("dwmc"))->text(), QStringLiteral("单位2"));
         editor->edit(QStringLiteral("lxr"))->setText(QStringLiteral("王"));
         QVERIFY(editor->save());
@@ -303,33 +298,27 @@ void TestUnitScreen::screenLayoutAndPrint()
 
     // export through the options menu: the visible columns, every row
     QTemporaryDir out;
-    onNextModal([&out](QWidget* w) {
-        auto* ask = qobject_cast<TFrmExcelFileEdit*>(w);
-        QVERIFY(ask);
+    ModalDialog<TFrmExcelFileEdit> modal3([&out](TFrmExcelFileEdit* ask) {
         QCOMPARE(ask->nameEdit()->text(), QStringLiteral("单位信息"));
         ask->folderEdit()->setText(out.path() + QLatin1Char('/'));
         ask->okButton()->click();
     });
     again.grid()->optionsMenu()->actions().last()->trigger();
     QCOMPARE(prompter.texts().last(), QStringLiteral("导出EXCEL文件成功！"));
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"),
-                {QStringLiteral("-p"), out.filePath(QStringLiteral("单位信息.xlsx")),
-                 QStringLiteral("xl/worksheets/sheet1.xml")});
-    QVERIFY(unzip.waitForFinished());
-    const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
+    const QString xml = QString::fromUtf8(ReadZipMember(
+        out.filePath(QStringLiteral("单位信息.xlsx")), QStringLiteral("xl/worksheets/sheet1.xml")));
     QVERIFY(xml.contains(QStringLiteral("<dimension ref=\"A1:K3\"/>")));
     QVERIFY(xml.contains(QStringLiteral("<t>单位2</t>")));
     QVERIFY(!xml.contains(QStringLiteral("<t>单位简称</t>")));
     // a folder that does not exist: the failure with its reason, nothing written
-    onNextModal([&out](QWidget* w) {
-        auto* ask = qobject_cast<TFrmExcelFileEdit*>(w);
+    ModalDialog<TFrmExcelFileEdit> modal4([&out](TFrmExcelFileEdit* ask) {
         ask->folderEdit()->setText(out.filePath(QStringLiteral("missing/")));
         ask->okButton()->click();
     });
     again.grid()->optionsMenu()->actions().last()->trigger();
-    QVERIFY(prompter.texts().last().startsWith(
-        QStringLiteral("导出EXCEL文件操作被用户取消或发生错误！\n目录不存在：")));
+    QVERIFY2(prompter.texts().last().startsWith(
+                 QStringLiteral("导出EXCEL文件操作被用户取消或发生错误！\n目录不存在：")),
+             qPrintable(prompter.texts().join(QLatin1Char('|'))));
     QVERIFY(!QDir(out.filePath(QStringLiteral("missing"))).exists());
     Clock::install(nullptr);
 }

@@ -1,7 +1,7 @@
 #include "support/TestDatabase.h"
 
-#include "app/DataFolder.h"
-#include "data/DatabaseSetup.h"
+#include "base/DataFolder.h"
+#include "setup/DatabaseSetup.h"
 
 #include <QCoreApplication>
 #include <QFile>

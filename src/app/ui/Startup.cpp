@@ -1,13 +1,13 @@
 #include "app/ui/Startup.h"
 
-#include "app/ConnectionConfig.h"
-#include "app/DataFolder.h"
 #include "app/ui/TFlashShow.h"
 #include "app/ui/TFrmSetup.h"
 #include "app/ui/TLogin.h"
 #include "app/ui/TMain.h"
-#include "data/Database.h"
-#include "platform/Prompter.h"
+#include "base/DataFolder.h"
+#include "base/Prompter.h"
+#include "db/ConnectionConfig.h"
+#include "db/Database.h"
 
 #include <QApplication>
 #include <QFileInfo>

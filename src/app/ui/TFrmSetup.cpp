@@ -1,9 +1,10 @@
 #include "app/ui/TFrmSetup.h"
 
-#include "data/Clock.h"
-#include "data/DatabaseSetup.h"
-#include "platform/Prompter.h"
-#include "ui/EnterToNextFilter.h"
+#include "base/Clock.h"
+#include "base/Prompter.h"
+#include "base/ui/DialogButtons.h"
+#include "base/ui/EnterToNextFilter.h"
+#include "setup/DatabaseSetup.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -31,29 +32,16 @@ TFrmSetup::TFrmSetup(const QString& folder, QWidget* parent) : QDialog(parent), 
     m_repeat->setObjectName(QStringLiteral("EdtRepeat"));
     m_repeat->setEchoMode(QLineEdit::Password);
     m_repeat->setMaxLength(20);
-    m_ok = new QPushButton(QStringLiteral("确定"), this);
-    m_ok->setObjectName(QStringLiteral("btnOK"));
-    m_ok->setAutoDefault(false);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    cancel->setAutoDefault(false);
-
     auto* form = new QFormLayout;
     form->addRow(new QLabel(QStringLiteral("数据目录：%1 中还没有数据库。").arg(folder), this));
     form->addRow(QStringLiteral("单位名称："), m_org);
     form->addRow(QStringLiteral("当前年度："), m_year);
     form->addRow(QStringLiteral("管理员密码："), m_password);
     form->addRow(QStringLiteral("再次输入密码："), m_repeat);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
-    EnterToNextFilter::install(this, m_ok);
+    m_ok = AddDialogButtons(this, layout).ok;
     connect(m_ok, &QPushButton::clicked, this, &TFrmSetup::create);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TFrmSetup::create()

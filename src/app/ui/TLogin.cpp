@@ -1,11 +1,12 @@
 #include "app/ui/TLogin.h"
 
 #include "app/LoginService.h"
-#include "app/OperatorContext.h"
 #include "app/ui/TMain.h"
-#include "data/Database.h"
-#include "ui/CharacterFilter.h"
-#include "ui/EnterToNextFilter.h"
+#include "base/OperatorContext.h"
+#include "base/ui/CharacterFilter.h"
+#include "base/ui/EnterToNextFilter.h"
+#include "base/ui/ShowOutcome.h"
+#include "db/Database.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -73,7 +74,8 @@ void TLogin::login()
     auto outcome = LoginService::attempt(m_user->text(), m_password->text());
     if (outcome.accepted) {
         try {
-            LoginService::CheckUser(*m_main);
+            for (const ServiceOutcome& note : LoginService::CheckUser(*m_main))
+                ShowOutcome(note);
             m_main->showOperatorStatus();
             LoginService::loggedIn();
             accept();
@@ -82,6 +84,7 @@ void TLogin::login()
             outcome = LoginService::failed();
         }
     }
+    ShowOutcome(outcome.message);
     if (outcome.clearUser)
         m_user->clear();
     if (outcome.clearPassword)

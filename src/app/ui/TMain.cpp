@@ -1,13 +1,14 @@
 #include "app/ui/TMain.h"
 
-#include "app/MenuCatalog.h"
-#include "app/OperatorContext.h"
 #include "app/ui/ScreenRegistry.h"
 #include "app/ui/TLogin.h"
 #include "app/ui/TfrmAbout.h"
-#include "data/Database.h"
-#include "data/TextRoutines.h"
-#include "platform/Prompter.h"
+#include "base/OperatorContext.h"
+#include "base/Prompter.h"
+#include "base/TextRoutines.h"
+#include "base/ui/ShowOutcome.h"
+#include "db/Database.h"
+#include "users/MenuCatalog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -123,6 +124,15 @@ void TMain::buildBody()
         return line;
     };
     layout->addWidget(bar(), 0, Qt::AlignHCenter);
+    layout->addLayout(buildBigButtons(body));
+    layout->addWidget(bar(), 0, Qt::AlignHCenter);
+    layout->addStretch();
+    setCentralWidget(body);
+    buildStatusPanels();
+}
+
+QHBoxLayout* TMain::buildBigButtons(QWidget* body)
+{
     auto* row = new QHBoxLayout;
     row->addStretch();
     for (const auto& b : BigButtons) {
@@ -145,11 +155,11 @@ void TMain::buildBody()
         row->addWidget(button);
     }
     row->addStretch();
-    layout->addLayout(row);
-    layout->addWidget(bar(), 0, Qt::AlignHCenter);
-    layout->addStretch();
-    setCentralWidget(body);
+    return row;
+}
 
+void TMain::buildStatusPanels()
+{
     // Four panels of fixed widths; what does not fit the window is cut off at its edge.
     const int widths[] = {150, 250, 200, 350};
     auto* strip = new QWidget(this);
@@ -247,16 +257,16 @@ void TMain::confirmExit()
 
 void TMain::initialiseMenu()
 {
-    switch (LoginService::InitialiseMenuFunctions()) {
-    case LoginService::MenuInitResult::Cancelled:
-        return;
-    case LoginService::MenuInitResult::Done:
+    for (const ServiceOutcome& question : LoginService::menuInitialisationQuestions())
+        if (ShowMessageBox(question.message, question.caption, question.icon,
+                           PromptButton::Ok | PromptButton::Cancel) != PromptButton::Ok)
+            return;
+    const ServiceOutcome rebuilt = LoginService::RebuildMenu();
+    ShowOutcome(rebuilt);
+    if (rebuilt.ok)
         runLogin();
-        return;
-    case LoginService::MenuInitResult::Failed:
+    else
         Q_EMIT fatalError();
-        return;
-    }
 }
 
 void TMain::closeEvent(QCloseEvent* event)

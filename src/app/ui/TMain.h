@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMainWindow>
 
+class QHBoxLayout;
 class QAction;
 class QLabel;
 class QToolButton;
@@ -40,6 +41,8 @@ protected:
 private:
     void buildMenu();
     void buildBody();
+    QHBoxLayout* buildBigButtons(QWidget* body);
+    void buildStatusPanels();
     void onAction(const QString& name, const QString& opens);
     void confirmExit();
     void initialiseMenu();

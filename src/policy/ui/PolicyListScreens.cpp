@@ -1,12 +1,13 @@
 #include "policy/ui/PolicyListScreens.h"
 
+#include "base/ui/CharacterFilter.h"
+#include "base/ui/ShowOutcome.h"
+#include "grid/ui/DataGrid.h"
 #include "policy/DeductibleService.h"
 #include "policy/RatioBandService.h"
 #include "policy/YearParameterService.h"
 #include "policy/ui/PolicyRowDialogs.h"
 #include "policy/ui/TNdxtcsManage.h"
-#include "ui/CharacterFilter.h"
-#include "ui/DataGrid.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -86,7 +87,7 @@ QLineEdit* valueEdit(const char* name, int maxLength, const QString& allowed)
 void finishAdd(const ServiceOutcome& outcome, const QHash<QString, QLineEdit*>& fields,
                DataGrid* grid)
 {
-    outcome.show();
+    ShowOutcome(outcome);
     if (QLineEdit* e = fields.value(outcome.focus))
         e->setFocus();
     if (outcome.ok)
@@ -210,7 +211,7 @@ void TfrmQfbz::remove()
         return;
     const ServiceOutcome outcome =
         DeductibleService::remove(m_grid->currentValue(QStringLiteral("fylx")).toString());
-    outcome.show();
+    ShowOutcome(outcome);
     m_grid->refresh();
 }
 
@@ -267,7 +268,7 @@ void Tfrmbxbl::remove()
     const ServiceOutcome outcome =
         RatioBandService::remove(m_grid->currentValue(QStringLiteral("fylx")).toString(),
                                  m_grid->currentValue(QStringLiteral("zfje")).toInt());
-    outcome.show();
+    ShowOutcome(outcome);
     m_grid->refresh();
 }
 

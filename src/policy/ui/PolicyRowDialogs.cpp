@@ -1,9 +1,11 @@
 #include "policy/ui/PolicyRowDialogs.h"
 
+#include "base/ui/CharacterFilter.h"
+#include "base/ui/DialogButtons.h"
+#include "base/ui/EnterToNextFilter.h"
+#include "base/ui/ShowOutcome.h"
 #include "policy/DeductibleService.h"
 #include "policy/RatioBandService.h"
-#include "ui/CharacterFilter.h"
-#include "ui/EnterToNextFilter.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -14,22 +16,9 @@ namespace {
 // Lays out the fields and the two buttons; returns the confirming button.
 QPushButton* finish(QDialog* d, QFormLayout* form)
 {
-    auto* ok = new QPushButton(QStringLiteral("确定"), d);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    ok->setAutoDefault(false);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), d);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    cancel->setAutoDefault(false);
-    QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(d);
     layout->addLayout(form);
-    layout->addLayout(buttons);
-    EnterToNextFilter::install(d, ok);
-    return ok;
+    return AddDialogButtons(d, layout).ok;
 }
 
 QLineEdit* field(QDialog* d, const QString& name, const QString& value, int maxLength,
@@ -45,7 +34,7 @@ QLineEdit* field(QDialog* d, const QString& name, const QString& value, int maxL
 
 void store(QDialog* d, const ServiceOutcome& outcome)
 {
-    outcome.show();
+    ShowOutcome(outcome);
     if (outcome.ok)
         d->accept();
 }

@@ -1,7 +1,9 @@
 #include "policy/ui/TNdxtcsManage.h"
 
-#include "ui/CharacterFilter.h"
-#include "ui/EnterToNextFilter.h"
+#include "base/ui/CharacterFilter.h"
+#include "base/ui/DialogButtons.h"
+#include "base/ui/EnterToNextFilter.h"
+#include "base/ui/ShowOutcome.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -39,22 +41,10 @@ TNdxtcsManage::TNdxtcsManage(Mode mode, const YearParameterService::Entry& entry
     }
     // the year of an existing row cannot change
     m_edits.value(YearParameterService::YearField)->setEnabled(mode == Mode::Add);
-    m_ok = new QPushButton(QStringLiteral("确定"), this);
-    m_ok->setObjectName(QStringLiteral("btnOK"));
-    m_ok->setAutoDefault(false);
-    auto* back = new QPushButton(QStringLiteral("返回"), this);
-    back->setObjectName(QStringLiteral("btnCancel"));
-    back->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(back);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
-    EnterToNextFilter::install(this, m_ok);
+    m_ok = AddDialogButtons(this, layout, QStringLiteral("返回")).ok;
     connect(m_ok, &QPushButton::clicked, this, &TNdxtcsManage::confirm);
-    connect(back, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TNdxtcsManage::confirm()
@@ -66,7 +56,7 @@ void TNdxtcsManage::confirm()
         m_edits.value(RatioField)->text()};
     const ServiceOutcome outcome = m_mode == Mode::Add ? YearParameterService::add(entry)
                                                        : YearParameterService::modify(entry);
-    outcome.show();
+    ShowOutcome(outcome);
     if (outcome.ok)
         return accept();
     if (!outcome.focus.isEmpty()) {

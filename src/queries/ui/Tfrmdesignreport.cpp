@@ -1,9 +1,9 @@
 #include "queries/ui/Tfrmdesignreport.h"
 
-#include "platform/Prompter.h"
-#include "platform/ReportSampleData.h"
-#include "platform/ReportTemplates.h"
-#include "platform/ui/ReportUi.h"
+#include "base/Prompter.h"
+#include "report/ReportSampleData.h"
+#include "report/ReportTemplates.h"
+#include "report/ui/ReportUi.h"
 
 #include <QApplication>
 #include <QDir>

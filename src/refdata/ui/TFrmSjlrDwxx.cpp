@@ -1,12 +1,13 @@
 #include "refdata/ui/TFrmSjlrDwxx.h"
 
-#include "data/Database.h"
-#include "data/Schema.h"
-#include "platform/EditRecord.h"
-#include "platform/Prompter.h"
-#include "ui/DataGrid.h"
-#include "ui/EnterToNextFilter.h"
-#include "ui/RecordBinder.h"
+#include "base/Prompter.h"
+#include "base/ui/EnterToNextFilter.h"
+#include "db/Database.h"
+#include "db/Schema.h"
+#include "edit/EditRecord.h"
+#include "edit/ui/PendingWork.h"
+#include "edit/ui/RecordBinder.h"
+#include "grid/ui/DataGrid.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -158,27 +159,23 @@ bool TFrmSjlrDwxx::save()
     }
     // a shown unit saved as it is starts being edited and is written again
     m_record->edit();
-    if (m_record->state() == EditRecord::State::Insert) {
-        try {
-            m_record->post();
-        } catch (const DatabaseError& e) {
-            ShowMessageBox(QStringLiteral("数据保存失败,详细提示信息为：") + e.text(), Caption,
-                           PromptIcon::Information);
-            return false;
-        }
-        ShowMessageBox(QStringLiteral("单位添加成功！"), Caption, PromptIcon::Information);
-        m_record->append(); // a new empty row for the next unit
-        edit(QStringLiteral("dwmc"))->setFocus();
-        return true;
-    }
+    const bool adding = m_record->state() == EditRecord::State::Insert;
     try {
         m_record->post();
     } catch (const DatabaseError& e) {
-        ShowMessageBox(QStringLiteral("数据保存失败, 详细提示信息为：") + e.text(), Caption,
-                       PromptIcon::Information);
+        // the two fixed texts differ by a space after the comma
+        const QString failed = adding ? QStringLiteral("数据保存失败,详细提示信息为：")
+                                      : QStringLiteral("数据保存失败, 详细提示信息为：");
+        ShowMessageBox(failed + e.text(), Caption, PromptIcon::Information);
         return false;
     }
-    ShowMessageBox(QStringLiteral("数据保存成功！"), Caption, PromptIcon::Information);
+    if (!adding) {
+        ShowMessageBox(QStringLiteral("数据保存成功！"), Caption, PromptIcon::Information);
+        return true;
+    }
+    ShowMessageBox(QStringLiteral("单位添加成功！"), Caption, PromptIcon::Information);
+    m_record->append(); // a new empty row for the next unit
+    edit(QStringLiteral("dwmc"))->setFocus();
     return true;
 }
 

@@ -1,14 +1,14 @@
 #include "refdata/ui/TdwFrm.h"
 
-#include "app/OperatorContext.h"
-#include "data/Clock.h"
-#include "data/Database.h"
-#include "platform/ListPrint.h"
-#include "platform/Prompter.h"
+#include "base/Clock.h"
+#include "base/OperatorContext.h"
+#include "base/Prompter.h"
+#include "db/Database.h"
+#include "grid/ListPrint.h"
+#include "grid/ui/DataGrid.h"
+#include "grid/ui/TMyStatusBar.h"
 #include "refdata/UnitService.h"
 #include "refdata/ui/TFrmSjlrDwxx.h"
-#include "ui/DataGrid.h"
-#include "ui/TMyStatusBar.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

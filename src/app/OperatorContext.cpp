@@ -1,7 +1,0 @@
-#include "app/OperatorContext.h"
-
-OperatorContext& OperatorContext::current()
-{
-    static OperatorContext context;
-    return context;
-}

@@ -1,0 +1,7 @@
+#include "base/OperatorContext.h"
+
+OperatorContext& OperatorContext::current()
+{
+    static OperatorContext context;
+    return context;
+}

@@ -1,0 +1,303 @@
+#include "grid/SheetExport.h"
+
+#include "base/Money.h"
+#include "db/Database.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSqlRecord>
+#include <QTemporaryFile>
+#include <cstdio>
+#include <sys/stat.h>
+#include <xlsxwriter.h>
+
+namespace {
+
+bool fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+// Dates are stored as text; a date column's value of exactly that shape goes out as a
+// spreadsheet date.
+std::optional<QDateTime> storedDate(const QVariant& v)
+{
+    static const QRegularExpression shape(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2}:\\d{2})?$"));
+    if (v.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString s = v.toString();
+    if (!shape.match(s).hasMatch())
+        return std::nullopt;
+    const QDateTime d =
+        s.size() == 10 ? QDateTime(QDate::fromString(s, QStringLiteral("yyyy-MM-dd")), QTime(0, 0))
+                       : QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
+}
+
+// Read and write as the process's file creation mask allows (0666 less the umask).
+QFileDevice::Permissions newFilePermissions()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    QFileDevice::Permissions p = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                 QFileDevice::ReadUser | QFileDevice::WriteUser;
+    if (!(mask & S_IRGRP))
+        p |= QFileDevice::ReadGroup;
+    if (!(mask & S_IWGRP))
+        p |= QFileDevice::WriteGroup;
+    if (!(mask & S_IROTH))
+        p |= QFileDevice::ReadOther;
+    if (!(mask & S_IWOTH))
+        p |= QFileDevice::WriteOther;
+    return p;
+}
+
+QString cellText(const GridColumn& c, const QVariant& v)
+{
+    return c.displayText(v);
+}
+
+QString csvField(const QString& s)
+{
+    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) &&
+        !s.contains(QLatin1Char('\n')) && !s.contains(QLatin1Char('\r')))
+        return s;
+    QString q = s;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+bool writeCsv(const QString& path, const QList<GridColumn>& columns,
+              const SheetExport::RowSource& rows, QString* error)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return fail(error, f.errorString());
+    f.write("\xEF\xBB\xBF");
+    QStringList line;
+    for (const auto& c : columns)
+        line << csvField(c.title);
+    f.write((line.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8());
+    QVariantList row;
+    while (rows(row)) {
+        line.clear();
+        for (int i = 0; i < columns.size(); ++i)
+            line << csvField(cellText(columns.at(i), row.value(i)));
+        f.write((line.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8());
+    }
+    if (!f.commit())
+        return fail(error, f.errorString());
+    return true;
+}
+
+// A temporary file beside the target, so that the final rename stays on one file system.
+std::optional<QString> temporaryBeside(const QFileInfo& target, QString* error)
+{
+    QTemporaryFile probe(target.absoluteDir().filePath(QStringLiteral(".export-XXXXXX.xlsx")));
+    if (!probe.open()) {
+        fail(error, probe.errorString());
+        return std::nullopt;
+    }
+    probe.setAutoRemove(false);
+    return probe.fileName();
+}
+
+// One worksheet written cell by cell in constant memory; the first failure is kept.
+class XlsxSheet
+{
+public:
+    explicit XlsxSheet(const QString& file)
+    {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        m_book = workbook_new_opt(QFile::encodeName(file).constData(), &options);
+        if (!m_book)
+            return;
+        m_sheet = workbook_add_worksheet(m_book, nullptr);
+        m_money = numberFormat("0.00");
+        m_date = numberFormat("yyyy-mm-dd");
+        m_time = numberFormat("yyyy-mm-dd hh:mm:ss");
+    }
+    bool created() const { return m_book && m_sheet; }
+    bool ok() const { return m_status == LXW_NO_ERROR; }
+
+    void writeText(lxw_row_t r, lxw_col_t c, const QString& text)
+    {
+        check(worksheet_write_string(m_sheet, r, c, text.toUtf8().constData(), nullptr));
+    }
+
+    // Numbers as numbers, dates as dates, everything else as text.
+    void writeCell(lxw_row_t r, lxw_col_t c, const GridColumn& column, const QVariant& v)
+    {
+        switch (column.kind) {
+        case GridColumn::Kind::Money:
+            check(worksheet_write_number(m_sheet, r, c, double(v.toLongLong()) / 100.0, m_money));
+            return;
+        case GridColumn::Kind::Ratio:
+            check(worksheet_write_number(m_sheet, r, c, column.ratioValue(v),
+                                         ratioFormat(column.scale)));
+            return;
+        case GridColumn::Kind::Integer:
+        case GridColumn::Kind::Float:
+            check(worksheet_write_number(m_sheet, r, c, v.toDouble(), nullptr));
+            return;
+        case GridColumn::Kind::Date:
+            if (const auto d = storedDate(v)) {
+                lxw_datetime dt{d->date().year(),
+                                uint8_t(d->date().month()),
+                                uint8_t(d->date().day()),
+                                uint8_t(d->time().hour()),
+                                uint8_t(d->time().minute()),
+                                double(d->time().second())};
+                check(worksheet_write_datetime(m_sheet, r, c, &dt,
+                                               v.toString().size() == 10 ? m_date : m_time));
+                return;
+            }
+            // a date column holding other text keeps the text
+            break;
+        case GridColumn::Kind::Text:
+            break;
+        }
+        writeText(r, c, v.toString());
+    }
+
+    // Closes the workbook; the first failure of the whole file, or none.
+    lxw_error close()
+    {
+        const lxw_error closed = workbook_close(m_book);
+        m_book = nullptr;
+        return ok() ? closed : m_status;
+    }
+
+    ~XlsxSheet()
+    {
+        if (m_book)
+            workbook_close(m_book);
+    }
+
+private:
+    void check(lxw_error e)
+    {
+        if (e != LXW_NO_ERROR && m_status == LXW_NO_ERROR)
+            m_status = e;
+    }
+    lxw_format* numberFormat(const char* code)
+    {
+        lxw_format* f = workbook_add_format(m_book);
+        format_set_num_format(f, code);
+        return f;
+    }
+    // "0.0000" for a scale of 4, one format per scale.
+    lxw_format* ratioFormat(int scale)
+    {
+        if (!m_ratio.contains(scale))
+            m_ratio.insert(scale,
+                           numberFormat(scale > 0
+                                            ? QByteArray("0." + QByteArray(scale, '0')).constData()
+                                            : "0"));
+        return m_ratio.value(scale);
+    }
+
+    lxw_workbook* m_book = nullptr;
+    lxw_worksheet* m_sheet = nullptr;
+    lxw_format* m_money = nullptr;
+    lxw_format* m_date = nullptr;
+    lxw_format* m_time = nullptr;
+    QHash<int, lxw_format*> m_ratio;
+    lxw_error m_status = LXW_NO_ERROR;
+};
+
+bool writeXlsx(const QString& path, const QList<GridColumn>& columns,
+               const SheetExport::RowSource& rows, QString* error)
+{
+    const QFileInfo target(path);
+    if (!target.absoluteDir().exists())
+        return fail(error, QStringLiteral("目录不存在：") + target.absolutePath());
+    const auto temp = temporaryBeside(target, error);
+    if (!temp)
+        return false;
+    lxw_error status = LXW_NO_ERROR;
+    {
+        XlsxSheet sheet(*temp);
+        if (!sheet.created()) {
+            QFile::remove(*temp);
+            return fail(error, QStringLiteral("无法创建文件"));
+        }
+        for (int i = 0; i < columns.size(); ++i)
+            sheet.writeText(0, lxw_col_t(i), columns.at(i).title);
+        lxw_row_t r = 1;
+        QVariantList row;
+        while (sheet.ok() && rows(row)) {
+            for (int i = 0; i < columns.size(); ++i) {
+                const QVariant v = row.value(i);
+                if (!v.isNull() && v.isValid())
+                    sheet.writeCell(r, lxw_col_t(i), columns.at(i), v);
+            }
+            ++r;
+        }
+        status = sheet.close();
+    }
+    if (status != LXW_NO_ERROR) {
+        QFile::remove(*temp);
+        return fail(error, QString::fromUtf8(lxw_strerror(status)));
+    }
+    // The temporary file is private; the export gets the permissions of any new file. The
+    // rename replaces an older file in one step, so it is never lost on a failure.
+    QFile::setPermissions(*temp, newFilePermissions());
+    if (std::rename(QFile::encodeName(*temp).constData(), QFile::encodeName(path).constData()) !=
+        0) {
+        QFile::remove(*temp);
+        return fail(error, QStringLiteral("无法写入文件：") + path);
+    }
+    return true;
+}
+
+} // namespace
+
+bool SheetExport::write(const QString& path, const QList<GridColumn>& columns,
+                        const RowSource& rows, QString* error)
+{
+    if (path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
+        return writeCsv(path, columns, rows, error);
+    return writeXlsx(path, columns, rows, error);
+}
+
+bool SheetExport::writeQuery(const QString& path, const QString& sql, const QVariantList& values,
+                             const QList<GridColumn>& columns, const QString& orderBy,
+                             QString* error)
+{
+    try {
+        QSqlQuery q =
+            OpenQuerySql(orderBy.isEmpty() ? sql
+                                           : QStringLiteral("select * from (") + sql +
+                                                 QStringLiteral(") list_all order by ") + orderBy,
+                         values);
+        QList<int> at;
+        const QSqlRecord rec = q.record();
+        for (const auto& c : columns)
+            at << rec.indexOf(c.field);
+        return write(
+            path, columns,
+            [&](QVariantList& row) {
+                if (!q.next())
+                    return false;
+                row.clear();
+                for (int i : at)
+                    row << (i < 0 ? QVariant() : q.value(i));
+                return true;
+            },
+            error);
+    } catch (const DatabaseError& e) {
+        return fail(error, e.text());
+    }
+}

@@ -1,1 +1,0 @@
-quenlo_add_test(tst_connectionconfig app/tst_connectionconfig.cpp)

@@ -1,0 +1,3 @@
+quenlo_add_test(tst_money base/tst_money.cpp)
+quenlo_add_test(tst_textroutines base/tst_textroutines.cpp)
+quenlo_add_test(tst_passwordcipher base/tst_passwordcipher.cpp)

@@ -1,0 +1,4 @@
+quenlo_add_test(tst_calccommand cli/tst_calccommand.cpp)
+add_dependencies(tst_calccommand quenloctl)
+quenlo_add_test(tst_printcommand cli/tst_printcommand.cpp)
+add_dependencies(tst_printcommand quenloctl)

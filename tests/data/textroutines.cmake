@@ -1,1 +1,0 @@
-quenlo_add_test(tst_textroutines data/tst_textroutines.cpp)

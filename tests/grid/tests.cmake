@@ -1,0 +1,6 @@
+quenlo_add_test(tst_sqllistmodel grid/tst_sqllistmodel.cpp DB)
+quenlo_add_test(tst_gridexport grid/tst_gridexport.cpp DB)
+quenlo_add_test(tst_gridlayout grid/tst_gridlayout.cpp)
+quenlo_add_test(tst_gridprint grid/tst_gridprint.cpp)
+quenlo_add_test(tst_datagrid grid/tst_datagrid.cpp GUI DB)
+quenlo_add_test(tst_exportdialog grid/tst_exportdialog.cpp GUI)

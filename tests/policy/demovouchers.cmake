@@ -1,1 +1,0 @@
-quenlo_add_test(tst_demovouchers policy/tst_demovouchers.cpp DB)

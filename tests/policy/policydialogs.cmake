@@ -1,1 +1,0 @@
-quenlo_add_test(tst_policydialogs policy/tst_policydialogs.cpp GUI DB)

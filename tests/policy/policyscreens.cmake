@@ -1,1 +1,0 @@
-quenlo_add_test(tst_policyscreens policy/tst_policyscreens.cpp GUI DB)

@@ -1,1 +1,0 @@
-quenlo_add_test(tst_policytables policy/tst_policytables.cpp DB)

@@ -1,0 +1,6 @@
+quenlo_add_test(tst_claimcalculation policy/tst_claimcalculation.cpp)
+quenlo_add_test(tst_linerule policy/tst_linerule.cpp)
+quenlo_add_test(tst_claimpolicy policy/tst_claimpolicy.cpp DB)
+quenlo_add_test(tst_policytables policy/tst_policytables.cpp DB)
+quenlo_add_test(tst_policydialogs policy/tst_policydialogs.cpp GUI DB)
+quenlo_add_test(tst_policyscreens policy/tst_policyscreens.cpp GUI DB)

@@ -1,0 +1,2 @@
+quenlo_add_test(tst_reportengine report/tst_reportengine.cpp)
+quenlo_add_test(tst_reportscreens report/tst_reportscreens.cpp GUI)

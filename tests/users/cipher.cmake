@@ -1,1 +1,0 @@
-quenlo_add_test(tst_passwordcipher users/tst_passwordcipher.cpp)

@@ -1,0 +1,2 @@
+quenlo_add_test(tst_reportvoucher vouchers/tst_reportvoucher.cpp DB)
+quenlo_add_test(tst_voucherprinter vouchers/tst_voucherprinter.cpp GUI DB)
