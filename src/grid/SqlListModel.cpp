@@ -75,6 +75,13 @@ GridColumn GridColumn::withCount() const
     return c;
 }
 
+GridColumn GridColumn::withCentredCells() const
+{
+    GridColumn c = *this;
+    c.centred = true;
+    return c;
+}
+
 GridColumn GridColumn::withFooterText(const char* text) const
 {
     GridColumn c = *this;
@@ -256,6 +263,8 @@ QVariant SqlListModel::data(const QModelIndex& index, int role) const
     case ValueRole:
         return v;
     case Qt::TextAlignmentRole:
+        if (m_columns.at(index.column()).centred)
+            return QVariant(Qt::AlignCenter);
         return !m_columns.at(index.column()).isNumeric()
                    ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
                    : QVariant(Qt::AlignRight | Qt::AlignVCenter);

@@ -36,6 +36,7 @@ struct GridColumn
     Footer footer = Footer::None;
     QString footerText; // the static footer text
     int scale = 0;      // Ratio: the stored value is the ratio times 10^scale
+    bool centred = false;
 
     // The value as the list shows it: money "0.00", ratios as fractions, NULL as nothing.
     QString displayText(const QVariant& value) const;
@@ -55,6 +56,8 @@ struct GridColumn
     GridColumn withSum() const;
     GridColumn withCount() const;
     GridColumn withFooterText(const char* text) const;
+    // The same column with its cells centred (numbers are right-aligned, texts left otherwise).
+    GridColumn withCentredCells() const;
 };
 
 // A list bound to a query. Rows are fetched in pages as the view scrolls, sorting re-runs the

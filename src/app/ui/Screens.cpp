@@ -5,6 +5,9 @@
 #include "policy/ui/TGdxtcs.h"
 #include "queries/ui/Tfrmdesignreport.h"
 #include "refdata/ui/TdwFrm.h"
+#include "users/ui/TFrmCzrz.h"
+#include "users/ui/TFrmYhgl.h"
+#include "users/ui/UserDialogs.h"
 
 namespace {
 template <typename Screen> void screen(const char* className)
@@ -22,4 +25,7 @@ void RegisterScreens()
     screen<Tfrmbxbl>("Tfrmbxbl");
     screen<TdwFrm>("TdwFrm");
     screen<Tfrmdesignreport>("Tfrmdesignreport");
+    screen<TFrmYhgl>("TFrmYhgl");
+    screen<TUpdatePwd>("TUpdatePwd");
+    screen<TFrmCzrz>("TFrmCzrz");
 }

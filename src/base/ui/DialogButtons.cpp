@@ -6,10 +6,11 @@
 #include <QDialog>
 #include <QPushButton>
 
-DialogButtons AddDialogButtons(QDialog* dialog, QBoxLayout* layout, const QString& cancelCaption)
+DialogButtons AddDialogButtons(QDialog* dialog, QBoxLayout* layout, const QString& cancelCaption,
+                               const QString& okCaption)
 {
     DialogButtons b;
-    b.ok = new QPushButton(QStringLiteral("确定"), dialog);
+    b.ok = new QPushButton(okCaption, dialog);
     b.ok->setObjectName(QStringLiteral("btnOK"));
     b.ok->setAutoDefault(false);
     b.cancel = new QPushButton(cancelCaption, dialog);
