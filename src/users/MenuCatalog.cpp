@@ -1,5 +1,8 @@
 #include "users/MenuCatalog.h"
 
+#include "base/DataFolder.h"
+
+#include <QSettings>
 #include <QStringList>
 
 namespace {
@@ -72,4 +75,10 @@ const QStringList& MenuCatalog::administratorItems()
                                    QStringLiteral("M_XtcsExit"),   QStringLiteral("M_XtcsMmxg"),
                                    QStringLiteral("M_XtcsNdxtcs"), QStringLiteral("N32")};
     return names;
+}
+
+bool MenuCatalog::showHiddenItems()
+{
+    const QSettings ini(DataFolder::filePath(QStringLiteral("js.ini")), QSettings::IniFormat);
+    return ini.value(QStringLiteral("Menu/ShowHidden")).toString().trimmed() == QLatin1String("1");
 }

@@ -26,4 +26,7 @@ namespace MenuCatalog {
 const QList<MenuTopDef>& mainMenu();
 // Names the administrator (operator 1) always gets after a login.
 const QStringList& administratorItems();
+// Whether the items kept hidden are shown: ShowHidden=1 in section [Menu] of js.ini in the
+// data folder.
+bool showHiddenItems();
 } // namespace MenuCatalog

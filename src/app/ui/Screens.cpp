@@ -4,7 +4,9 @@
 #include "policy/ui/PolicyListScreens.h"
 #include "policy/ui/TGdxtcs.h"
 #include "queries/ui/Tfrmdesignreport.h"
+#include "refdata/ui/CodeTableScreens.h"
 #include "refdata/ui/TdwFrm.h"
+#include "refdata/ui/TfrmDdyljg.h"
 #include "users/ui/TFrmCzrz.h"
 #include "users/ui/TFrmYhgl.h"
 #include "users/ui/UserDialogs.h"
@@ -24,6 +26,10 @@ void RegisterScreens()
     screen<TfrmQfbz>("TfrmQfbz");
     screen<Tfrmbxbl>("Tfrmbxbl");
     screen<TdwFrm>("TdwFrm");
+    screen<TFrmKhlxgl>("TFrmKhlxgl");
+    screen<TFrmyylxgl>("TFrmyylxgl");
+    screen<TFrmfylxgl>("TFrmfylxgl");
+    screen<TfrmDdyljg>("TfrmDdyljg");
     screen<Tfrmdesignreport>("Tfrmdesignreport");
     screen<TFrmYhgl>("TFrmYhgl");
     screen<TUpdatePwd>("TUpdatePwd");

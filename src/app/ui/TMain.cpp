@@ -73,6 +73,7 @@ void TMain::buildMenu()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu"));
+    const bool showHidden = MenuCatalog::showHiddenItems();
     for (const auto& top : MenuCatalog::mainMenu()) {
         QMenu* menu = bar->addMenu(top.caption);
         menu->setObjectName(top.name);
@@ -80,7 +81,7 @@ void TMain::buildMenu()
         for (const auto& item : top.items) {
             QAction* a = item.isSeparator() ? menu->addSeparator() : menu->addAction(item.caption);
             a->setObjectName(item.name);
-            a->setVisible(item.visible);
+            a->setVisible(item.visible || showHidden);
             m_actions.insert(item.name.toLower(), a);
             if (!item.isSeparator()) {
                 const QString name = item.name;
