@@ -221,8 +221,15 @@ bool AtomicFile::commit()
             return failErrno(writeFailed, errno);
     } else {
         // a link fails when the name was taken meanwhile, where a rename would replace it
-        if (::link(temp.constData(), target.constData()) != 0) {
-            const int error = errno;
+        // (a file system without hard links may still rename without replacing)
+        bool linked = ::link(temp.constData(), target.constData()) == 0;
+        int error = errno;
+        if (!linked && error != EEXIST) {
+            linked = ::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(),
+                                 RENAME_NOREPLACE) == 0;
+            error = linked ? 0 : errno;
+        }
+        if (!linked) {
             if (error == EEXIST)
                 return fail(QStringLiteral("文件已经存在，不会覆盖：%1").arg(shown(m_target)));
             return failErrno(writeFailed, error);
