@@ -44,16 +44,27 @@ void syncFolder(const QString& folder)
 }
 } // namespace
 
-// Unbuffered writes to the temporary file; the first failure sticks.
+// Writes to the temporary file through a buffer of its own, every write(2) checked; the first
+// failure sticks.
 class AtomicFile::Device : public QIODevice
 {
 public:
-    explicit Device(int fd) : m_fd(fd) {}
+    explicit Device(int fd) : m_fd(fd) { m_buffer.reserve(BufferSize); }
     ~Device() override { closeFd(); }
 
     int fd() const { return m_fd; }
     int failure() const { return m_failure; }
     bool isSequential() const override { return true; }
+
+    // Writes out what is buffered; false (with failure()) when that failed.
+    bool flushBuffer()
+    {
+        if (m_failure || m_fd < 0)
+            return false;
+        const bool ok = writeOut(m_buffer.constData(), m_buffer.size());
+        m_buffer.clear();
+        return ok;
+    }
 
     // Closes the descriptor; false (with failure()) when closing reported an error.
     bool closeFd()
@@ -61,10 +72,11 @@ public:
         if (m_fd < 0)
             return true;
         const int r = ::close(m_fd);
+        const int error = errno;
         m_fd = -1;
-        if (r != 0 && errno != EINTR && !m_failure)
-            m_failure = errno;
-        return r == 0 || errno == EINTR;
+        if (r != 0 && error != EINTR && !m_failure)
+            m_failure = error;
+        return r == 0 || error == EINTR;
     }
 
 protected:
@@ -73,9 +85,23 @@ protected:
     {
         if (m_failure || m_fd < 0)
             return -1;
+        if (m_buffer.size() + len <= BufferSize) {
+            m_buffer.append(data, len);
+            return len;
+        }
+        if (!flushBuffer() || !writeOut(data, len))
+            return -1;
+        return len;
+    }
+
+private:
+    static constexpr qint64 BufferSize = 64 * 1024;
+
+    bool writeOut(const char* data, qint64 len)
+    {
         if (g_writeLimit >= 0 && m_written + len > g_writeLimit) {
             m_failure = ENOSPC;
-            return -1;
+            return false;
         }
         qint64 done = 0;
         while (done < len) {
@@ -84,22 +110,22 @@ protected:
                 if (errno == EINTR)
                     continue;
                 m_failure = errno;
-                return -1;
+                return false;
             }
             if (n == 0) {
                 m_failure = ENOSPC;
-                return -1;
+                return false;
             }
             done += n;
         }
         m_written += done;
-        return done;
+        return true;
     }
 
-private:
     int m_fd;
     int m_failure = 0;
     qint64 m_written = 0;
+    QByteArray m_buffer;
 };
 
 AtomicFile::AtomicFile(const QString& target, Replace replace) : m_replace(replace)
@@ -168,6 +194,16 @@ bool AtomicFile::write(const QByteArray& data)
     return true;
 }
 
+bool AtomicFile::flush()
+{
+    if (!m_device)
+        return fail(QStringLiteral("文件未打开：%1").arg(shown(m_target)));
+    if (!m_device->flushBuffer())
+        return failErrno(QStringLiteral("无法写入文件"),
+                         m_device->failure() ? m_device->failure() : EIO);
+    return true;
+}
+
 QString AtomicFile::temporaryPath() const
 {
     return m_temp;
@@ -183,8 +219,8 @@ bool AtomicFile::commit()
     const QByteArray temp = QFile::encodeName(m_temp);
     const QByteArray target = QFile::encodeName(m_target);
     const QString writeFailed = QStringLiteral("无法写入文件");
-    if (m_device->failure())
-        return failErrno(writeFailed, m_device->failure());
+    if (!m_device->flushBuffer())
+        return failErrno(writeFailed, m_device->failure() ? m_device->failure() : EIO);
     // Synced through a descriptor of its own: a writer that went by the name may have
     // written through another one.
     if (::fsync(m_device->fd()) != 0)

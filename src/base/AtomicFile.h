@@ -36,9 +36,12 @@ public:
 
     // Creates the temporary file beside the target. False (with errorString()) when it cannot.
     bool open();
-    // Unbuffered; a write that fails (or falls short) fails it and fails commit() too.
+    // Buffered by the file itself; every write to the disk is checked, and one that fails (or
+    // falls short) fails the next write and commit().
     QIODevice* device();
     bool write(const QByteArray& data);
+    // Writes out what is buffered, for a reader of temporaryPath(); false when that failed.
+    bool flush();
     // The temporary file's path, for writers that open the file by name.
     QString temporaryPath() const;
 

@@ -25,7 +25,8 @@ bool IniFile::update(const QString& path, const std::function<void(QSettings&)>&
     if (!file.open())
         return fail(file.errorString());
     QFile old(file.target());
-    if (old.exists() && (!old.open(QIODevice::ReadOnly) || !file.write(old.readAll())))
+    if (old.exists() &&
+        (!old.open(QIODevice::ReadOnly) || !file.write(old.readAll()) || !file.flush()))
         return fail(file.errorString());
     old.close();
     QHash<QString, QVariant> expected;
