@@ -238,40 +238,45 @@ bool writeXlsx(const QString& path, const QList<GridColumn>& columns,
     return true;
 }
 
-// The target must be a file the operator may replace, and never one of the program's own.
-bool refusedTarget(const QString& path, QString* error)
+// Why the target may not be written: the operator may not replace it, or it is one of the
+// program's own files (the open database above all). Empty when it may.
+QString targetProblem(const QString& path)
 {
     const QFileInfo target(path);
     const QString shown = QDir::toNativeSeparators(target.absoluteFilePath());
     if (target.isDir())
-        return fail(error, QStringLiteral("这是一个文件夹，不是文件：%1").arg(shown)), true;
+        return QStringLiteral("这是一个文件夹，不是文件：%1").arg(shown);
     const QString real = target.exists() ? target.canonicalFilePath() : target.absoluteFilePath();
     if (Database::isOpen() && Database::backend() == Backend::Sqlite) {
         const QFileInfo db(Database::connection().databaseName());
         const QString dbPath = db.exists() ? db.canonicalFilePath() : db.absoluteFilePath();
+        // the database and its journal files
         if (real == dbPath || real.startsWith(dbPath + QLatin1Char('-')))
-            return fail(error, QStringLiteral("不能覆盖正在使用的数据库：%1").arg(shown)), true;
+            return QStringLiteral("不能覆盖正在使用的数据库：%1").arg(shown);
     }
     if (!DataFolder::current().isEmpty()) {
         const QFileInfo data(DataFolder::current());
         const QString dataPath = data.exists() ? data.canonicalFilePath() : data.absoluteFilePath();
         const QString folder = QFileInfo(real).absolutePath();
-        const bool inside = folder == dataPath || folder.startsWith(dataPath + QLatin1Char('/'));
         static const QStringList own = {QStringLiteral("js.db"), QStringLiteral("js.ini"),
                                         QStringLiteral("Grid.ini"), QStringLiteral("list.ini")};
-        if (inside && (target.exists() || own.contains(target.fileName(), Qt::CaseInsensitive) ||
-                       folder != dataPath))
-            return fail(error, QStringLiteral("不能覆盖数据目录中的文件：%1").arg(shown)), true;
+        // any file of the data folder, one of its own names, anything in its subfolders
+        const bool refused =
+            folder == dataPath
+                ? target.exists() || own.contains(target.fileName(), Qt::CaseInsensitive)
+                : folder.startsWith(dataPath + QLatin1Char('/'));
+        if (refused)
+            return QStringLiteral("不能覆盖数据目录中的文件：%1").arg(shown);
     }
     if (target.exists()) {
-        struct stat st
-        {
-        };
-        if (::stat(QFile::encodeName(real).constData(), &st) == 0 &&
-            ((st.st_mode & 0222) == 0 || ::access(QFile::encodeName(real).constData(), W_OK) != 0))
-            return fail(error, QStringLiteral("文件是只读的，不能覆盖：%1").arg(shown)), true;
+        // also for root, whom access() lets write anything
+        const QByteArray name = QFile::encodeName(real);
+        struct stat st = {};
+        if (::stat(name.constData(), &st) == 0 &&
+            ((st.st_mode & 0222) == 0 || ::access(name.constData(), W_OK) != 0))
+            return QStringLiteral("文件是只读的，不能覆盖：%1").arg(shown);
     }
-    return false;
+    return {};
 }
 
 } // namespace
@@ -279,8 +284,8 @@ bool refusedTarget(const QString& path, QString* error)
 bool SheetExport::write(const QString& path, const QList<GridColumn>& columns,
                         const RowSource& rows, QString* error)
 {
-    if (refusedTarget(path, error))
-        return false;
+    if (const QString why = targetProblem(path); !why.isEmpty())
+        return fail(error, why);
     if (path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
         return writeCsv(path, columns, rows, error);
     return writeXlsx(path, columns, rows, error);
