@@ -301,8 +301,7 @@ void TestReportEngine::loadFailures_data()
     QTest::newRow("negative page")
         << page("height=\"-10\"") << "page size 210 x -10 mm is not usable";
     QTest::newRow("nan page") << page("width=\"nan\"") << "attribute width is not a number";
-    QTest::newRow("infinite page")
-        << page("height=\"inf\"") << "attribute height is not a number";
+    QTest::newRow("infinite page") << page("height=\"inf\"") << "attribute height is not a number";
     QTest::newRow("huge page") << page("width=\"1e9\"") << "is not usable";
     QTest::newRow("margins fill the page")
         << page("width=\"100\" left=\"60\" right=\"40\"") << "page margins leave no room";
@@ -316,9 +315,8 @@ void TestReportEngine::loadFailures_data()
         << object("[" + QString("Capital(").repeated(10000) + "D.v" + QString(")").repeated(10000) +
                   "]")
         << "object \"deep\": an expression nests more than 16 levels deep";
-    QTest::newRow("expression too long")
-        << object("[D." + QString(600, QChar('v')) + "]")
-        << "an expression is longer than 500 characters";
+    QTest::newRow("expression too long") << object("[D." + QString(600, QChar('v')) + "]")
+                                         << "an expression is longer than 500 characters";
 }
 
 void TestReportEngine::loadFailures()
