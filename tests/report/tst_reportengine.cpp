@@ -1,6 +1,7 @@
 #include "base/AtomicFile.h"
 #include "base/Clock.h"
 #include "base/Money.h"
+#include "grid/ListPrint.h"
 #include "report/Report.h"
 #include "report/ReportCapitalFigures.h"
 #include "report/ReportPainter.h"
@@ -508,6 +509,13 @@ void TestReportEngine::fullDiskKeepsTemplatesAndPdfs()
     ReportSampleData::bind(r);
     QVERIFY(!ReportPainter::writePdf(r.prepare(), pdf, &why));
     QVERIFY2(why.contains("old.pdf"), qPrintable(why));
+    QCOMPARE(FileBytes(pdf), oldPdf);
+
+    // the list print's PDF too
+    ListPrintJob list;
+    list.columns = {GridColumn::text("xm", "姓名")};
+    list.rows = {{"王建国"}, {"李四"}};
+    QVERIFY(!ListPrint::printToPdf(list, pdf));
     QCOMPARE(FileBytes(pdf), oldPdf);
 
     QVERIFY(ReportTemplates::installMissing(reports, &why).isEmpty());
