@@ -1,11 +1,30 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts a private PostgreSQL server and runs every suite
 # on both backends. This is the command CI runs.
+#
+#   scripts/test.sh [CTEST ARGS]              build/ as usual
+#   scripts/test.sh --sanitize [CTEST ARGS]   build-sanitize/, built with AddressSanitizer and
+#                                             UndefinedBehaviorSanitizer (g++'s own); any
+#                                             report fails its suite
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 scripts/install-deps.sh
-scripts/build.sh
+builddir=build
+if [ "${1:-}" = "--sanitize" ]; then
+  shift
+  builddir=build-sanitize
+  flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+  cmake -S . -B "$builddir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+  cmake --build "$builddir" --parallel "$(nproc)"
+  # the first report ends the suite with a failure; leaks are reported at exit
+  export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+else
+  scripts/build.sh
+fi
 
 pgdir=$(mktemp -d /tmp/quenlo-pgtest.XXXXXX)
 chmod 755 "$pgdir"
@@ -27,5 +46,5 @@ export QUENLO_TEST_PG_SOCKET QUENLO_TEST_PG_PORT QUENLO_TEST_PG_USER
 # Suites of the postgres backend must run, not skip, here.
 export QUENLO_TEST_REQUIRE_PG=1
 
-cd build
+cd "$builddir"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"

@@ -40,10 +40,24 @@ int wholeLimit(const QVariant& v)
     return int(std::nearbyint(v.toDouble()));
 }
 
+// The number as the log shows it: only what the number box accepts, digits, and never more
+// than it holds, whatever was pasted or passed.
+QString loggedNumber(const QString& typed)
+{
+    QString digits;
+    for (const QChar c : typed) {
+        if (digits.size() == LoginService::NumberWidth)
+            break;
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits += c;
+    }
+    return digits;
+}
+
 LoginService::Outcome unknownNumber()
 {
     auto& ctx = OperatorContext::current();
-    WriteOperationLog(ctx.operatorNo + QStringLiteral("用户编号不正确！"));
+    WriteOperationLog(loggedNumber(ctx.operatorNo) + QStringLiteral("用户编号不正确！"));
     LoginService::Outcome o;
     o.message = error(QStringLiteral("用户编号不正确，请重新输入！"));
     o.clearUser = true;
@@ -93,7 +107,7 @@ LoginService::Outcome LoginService::attempt(const QString& userText, const QStri
     auto& ctx = OperatorContext::current();
     ctx.operatorNo = user;
     // Only a number reaches the database; anything else is an unknown number.
-    static const QRegularExpression digits(QStringLiteral("^\\d{1,10}$"));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,%1}$").arg(NumberWidth));
     bool isNumber = digits.match(user).hasMatch();
     const qlonglong id = isNumber ? user.toLongLong() : 0;
     isNumber = isNumber && id <= 2147483647;

@@ -19,6 +19,9 @@ public:
 // The login and the menu rights. The service never prompts: it returns the messages and the
 // screen shows them, in order.
 namespace LoginService {
+// The number box takes at most this many digits.
+constexpr int NumberWidth = 10;
+
 // What the login dialog does after an attempt.
 struct Outcome
 {

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <unistd.h>
 
 namespace {
 QString& folder()
@@ -29,10 +30,24 @@ QString DataFolder::resolve(const QString& commandLineDir)
     return QDir::cleanPath(xdg + QStringLiteral("/quenlo"));
 }
 
-void DataFolder::setCurrent(const QString& f)
+void DataFolder::setCurrent(const QString& f, bool create)
 {
     folder() = QDir::cleanPath(f);
-    QDir().mkpath(folder());
+    if (create)
+        QDir().mkpath(folder());
+}
+
+QString DataFolder::writeProblem(const QString& f)
+{
+    const QFileInfo info(f);
+    const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
+    if (info.exists() && !info.isDir())
+        return QStringLiteral("数据目录不是文件夹：%1").arg(shown);
+    if (!info.exists() && !QDir().mkpath(f))
+        return QStringLiteral("无法创建数据目录：%1").arg(shown);
+    if (::access(QFile::encodeName(info.absoluteFilePath()).constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("数据目录无法写入：%1").arg(shown);
+    return {};
 }
 
 QString DataFolder::current()

@@ -7,8 +7,12 @@ namespace DataFolder {
 // --data-dir wins, then QUENLO_DATA_DIR, then the program's folder when writable, else
 // $XDG_DATA_HOME/quenlo. The result is absolute and has no trailing separator.
 QString resolve(const QString& commandLineDir = QString());
-// Sets the folder the rest of the program uses (and creates it when missing).
-void setCurrent(const QString& folder);
+// Sets the folder the rest of the program uses, creating it when missing unless `create` is
+// false (a command that only reads must not leave an empty folder behind).
+void setCurrent(const QString& folder, bool create = true);
+// Why the folder cannot serve a command that writes into it (it cannot be created, is not a
+// folder or cannot be written); empty when it can.
+QString writeProblem(const QString& folder);
 QString current();
 // A file inside the current data folder.
 QString filePath(const QString& fileName);

@@ -3,13 +3,19 @@
 #include <QRegularExpression>
 #include <cmath>
 
-Money Money::fromDouble(double value)
+std::optional<Money> Money::fromDouble(double value)
 {
+    // exactly representable, unlike MaxCents itself; NaN fails every comparison
+    constexpr double Beyond = double(MaxCents + 1);
     // Round at the cent with a guard for representation error: 12.345 is stored as
     // 12.3449999...; scaling first and rounding the scaled value to 1e-6 restores the intent.
     const double scaled = value * 100.0;
-    const double guarded = std::round(scaled * 1e6) / 1e6;
-    return Money(static_cast<std::int64_t>(std::round(guarded)));
+    if (!(std::fabs(scaled) < Beyond))
+        return std::nullopt;
+    const double cents = std::round(std::round(scaled * 1e6) / 1e6);
+    if (!(std::fabs(cents) < Beyond))
+        return std::nullopt;
+    return Money(static_cast<std::int64_t>(cents));
 }
 
 std::optional<Money> Money::fromText(const QString& text)

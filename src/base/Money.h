@@ -14,9 +14,14 @@ class Money
 {
 public:
     constexpr Money() = default;
+    // The largest amount a conversion gives: fifteen digits of yuan and two of cents, far
+    // inside the range of the cents, so sums of such amounts cannot overflow either.
+    static constexpr std::int64_t MaxCents = 99'999'999'999'999'999;
+
     static constexpr Money fromCents(std::int64_t cents) { return Money(cents); }
-    // Rounds to the nearest cent, halves away from zero.
-    static Money fromDouble(double value);
+    // Rounds to the nearest cent, halves away from zero. Nothing for a value that is not a
+    // finite number or lies outside ±MaxCents.
+    static std::optional<Money> fromDouble(double value);
     // Parses "12", "12.3", "-0.05", "1,234.50" is refused; more than two decimals are rounded
     // half away from zero. Returns nothing for text that is not a number.
     static std::optional<Money> fromText(const QString& text);

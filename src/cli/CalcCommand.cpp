@@ -1,3 +1,4 @@
+#include "base/Money.h"
 #include "cli/CliCommand.h"
 #include "db/Database.h"
 #include "policy/ClaimPolicyLoader.h"
@@ -14,11 +15,23 @@ const char* const Usage =
     "calc --type T --claim B0 [--previous A0] [--limit L] [--deductible D] [--band U:r ...]   "
     "calculate a claim under the current year's policy; each option replaces the stored value";
 
+// What the screens accept: an amount that is a finite number, not negative, and within what
+// Money can hold.
 std::optional<double> number(const QString& text)
 {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v))
+    if (!ok || !std::isfinite(v) || v < 0 || !Money::fromDouble(v))
+        return std::nullopt;
+    return v;
+}
+
+// A ratio of a band: from 0 to 1.
+std::optional<double> ratio(const QString& text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v) || v < 0 || v > 1)
         return std::nullopt;
     return v;
 }
@@ -65,12 +78,13 @@ std::optional<Options> parse(const QStringList& args, QString* why)
         if (opt == QLatin1String("--band")) {
             const QStringList parts = value.split(QLatin1Char(':'));
             const auto bound = parts.size() == 2 ? number(parts.at(0)) : std::nullopt;
-            const auto ratio = parts.size() == 2 ? number(parts.at(1)) : std::nullopt;
-            if (!bound || !ratio)
-                return fail(QStringLiteral("calc: --band expects BOUND:RATIO with two numbers, "
-                                           "for example 5000:0.8, got '%1'")
+            const auto share = parts.size() == 2 ? ratio(parts.at(1)) : std::nullopt;
+            if (!bound || !share)
+                return fail(QStringLiteral("calc: --band expects BOUND:RATIO, an amount of at "
+                                           "least 0 and a ratio from 0 to 1, for example "
+                                           "5000:0.8, got '%1'")
                                 .arg(value));
-            o.bands.append({*bound, *ratio});
+            o.bands.append({*bound, *share});
             continue;
         }
         const auto v = number(value);
@@ -84,7 +98,8 @@ std::optional<Options> parse(const QStringList& args, QString* why)
         else if (opt != QLatin1String("--previous"))
             return fail(QStringLiteral("calc: unknown option %1").arg(opt));
         if (!v)
-            return fail(QStringLiteral("calc: %1 expects a number, got '%2'").arg(opt, value));
+            return fail(QStringLiteral("calc: %1 expects an amount of at least 0, got '%2'")
+                            .arg(opt, value));
         if (target)
             *target = v;
         else
@@ -125,11 +140,15 @@ int runCalc(const QStringList& args)
         in.policy.bands = o->bands;
 
     const ClaimResult r = calcBxje(in);
+    if (!Money::fromDouble(r.reimbursed) || !Money::fromDouble(r.selfPaid)) {
+        CliCommand::error(QStringLiteral("calc: the result is not an amount that can be stored"));
+        return 1;
+    }
     CliCommand::out(QStringLiteral("{\"reimbursed\": %1, \"self_paid\": %2, \"message\": %3}")
                         .arg(jsonNumber(r.reimbursed), jsonNumber(r.selfPaid),
                              r.message ? jsonString(*r.message) : QStringLiteral("null")));
     return 0;
 }
 
-const CliCommand::Registrar calcCommand{"calc", Usage, runCalc};
+const CliCommand::Registrar calcCommand{"calc", Usage, runCalc, CliCommand::Access::ReadsOnly};
 } // namespace

@@ -14,9 +14,9 @@ QList<CliCommand::Entry>& registry()
 }
 } // namespace
 
-CliCommand::Registrar::Registrar(const char* name, const char* usage, Run run)
+CliCommand::Registrar::Registrar(const char* name, const char* usage, Run run, Access access)
 {
-    registry().append({QString::fromUtf8(name), QString::fromUtf8(usage), std::move(run)});
+    registry().append({QString::fromUtf8(name), QString::fromUtf8(usage), std::move(run), access});
 }
 
 const QList<CliCommand::Entry>& CliCommand::all()

@@ -8,12 +8,19 @@
 //   static const CliCommand::Registrar reg{"name", "usage text", run};
 // run() gets the arguments after the subcommand name (the data folder is already set as
 // DataFolder::current()) and returns the exit status; messages go to stderr, results to stdout.
+// A command registered as ReadsOnly gets an existing data folder and never creates one.
 namespace CliCommand {
 using Run = std::function<int(const QStringList& args)>;
 
+enum class Access
+{
+    Writes,
+    ReadsOnly
+};
+
 struct Registrar
 {
-    Registrar(const char* name, const char* usage, Run run);
+    Registrar(const char* name, const char* usage, Run run, Access access = Access::Writes);
 };
 
 struct Entry
@@ -21,6 +28,7 @@ struct Entry
     QString name;
     QString usage;
     Run run;
+    Access access = Access::Writes;
 };
 const QList<Entry>& all();
 

@@ -21,6 +21,7 @@ int exportList(const QStringList& args)
     return 0;
 }
 
-const CliCommand::Registrar exportCommand{
-    "export", "export units FILE  (.xlsx, or .csv by extension)", exportList};
+const CliCommand::Registrar exportCommand{"export",
+                                          "export units FILE  (.xlsx, or .csv by extension)",
+                                          exportList, CliCommand::Access::ReadsOnly};
 } // namespace

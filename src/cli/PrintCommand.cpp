@@ -7,6 +7,7 @@
 #include "vouchers/ReportVoucherPrint.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <optional>
 
 namespace {
@@ -85,7 +86,12 @@ int printTemplate(const Options& o)
 {
     Report report;
     QString why;
-    if (!report.loadFromFile(ReportTemplates::path(o.subject), &why)) {
+    QString installed;
+    const QString file = ReportTemplates::path(o.subject, &installed);
+    if (!report.loadFromFile(file, &why)) {
+        // a template missing because the folder could not take it is reported as such
+        if (!QFileInfo::exists(Report::resolvePath(file)) && !installed.isEmpty())
+            why = installed;
         CliCommand::error(QStringLiteral("print: %1").arg(why));
         return 1;
     }
@@ -133,5 +139,5 @@ int runPrint(const QStringList& args)
     return o->what == QLatin1String("template") ? printTemplate(*o) : printVoucher(*o);
 }
 
-const CliCommand::Registrar printCommand{"print", Usage, runPrint};
+const CliCommand::Registrar printCommand{"print", Usage, runPrint, CliCommand::Access::ReadsOnly};
 } // namespace

@@ -1,6 +1,7 @@
 #include "db/ConnectionConfig.h"
 
 #include "base/DataFolder.h"
+#include "base/IniFile.h"
 #include "base/PasswordCipher.h"
 
 #include <QSettings>
@@ -43,19 +44,28 @@ ConnectionSettings ConnectionConfig::load()
     return s;
 }
 
-bool ConnectionConfig::save(const ConnectionSettings& s)
+bool ConnectionConfig::save(const ConnectionSettings& s, QString* error)
 {
-    QSettings ini(DataFolder::filePath(QStringLiteral("js.ini")), QSettings::IniFormat);
-    ini.setValue(Section + QStringLiteral("ServerName/ip"), s.host.trimmed());
-    ini.setValue(Section + QStringLiteral("Port"), s.port);
-    ini.setValue(Section + QStringLiteral("User ID"),
-                 EncryptWithKey(s.user.trimmed(), secretKey()));
-    ini.setValue(Section + QStringLiteral("Password"),
-                 EncryptWithKey(s.password.trimmed(), secretKey()));
-    ini.setValue(Section + QStringLiteral("Catalog"), s.database.trimmed());
-    ini.setValue(Section + QStringLiteral("Backend"), s.backend == Backend::Postgres
-                                                          ? QStringLiteral("postgres")
-                                                          : QStringLiteral("sqlite"));
-    ini.sync();
-    return ini.status() == QSettings::NoError;
+    // The file holds the server password: readable by its owner only.
+    const QString password = s.password.trimmed();
+    return IniFile::update(
+        DataFolder::filePath(QStringLiteral("js.ini")),
+        [&](QSettings& ini) {
+            ini.setValue(Section + QStringLiteral("ServerName/ip"), s.host.trimmed());
+            ini.setValue(Section + QStringLiteral("Port"), s.port);
+            ini.setValue(Section + QStringLiteral("User ID"),
+                         EncryptWithKey(s.user.trimmed(), secretKey()));
+            // without a password the server's own password file (PGPASSFILE, ~/.pgpass) is
+            // used
+            if (password.isEmpty())
+                ini.remove(Section + QStringLiteral("Password"));
+            else
+                ini.setValue(Section + QStringLiteral("Password"),
+                             EncryptWithKey(password, secretKey()));
+            ini.setValue(Section + QStringLiteral("Catalog"), s.database.trimmed());
+            ini.setValue(Section + QStringLiteral("Backend"), s.backend == Backend::Postgres
+                                                                  ? QStringLiteral("postgres")
+                                                                  : QStringLiteral("sqlite"));
+        },
+        error, 0600);
 }

@@ -7,8 +7,10 @@
 // catalog and the enciphered user name and password are used.
 namespace ConnectionConfig {
 ConnectionSettings load();
-// Writes the server settings (user name and password enciphered) and the backend choice.
-bool save(const ConnectionSettings& settings);
+// Writes the server settings (user name and password enciphered) and the backend choice to a
+// js.ini readable by its owner only. An empty password is not stored: the server's password
+// file (PGPASSFILE or ~/.pgpass) is used then. False with a reason in `error` on failure.
+bool save(const ConnectionSettings& settings, QString* error = nullptr);
 // The key the js.ini secrets are enciphered with.
 QString secretKey();
 } // namespace ConnectionConfig

@@ -1,5 +1,7 @@
 #include "grid/ListPrint.h"
 
+#include "base/AtomicFile.h"
+
 #include <QFontMetrics>
 #include <QPageLayout>
 #include <QPainter>
@@ -230,9 +232,17 @@ bool ListPrint::print(const ListPrintJob& job, QPagedPaintDevice& device, Layout
 
 bool ListPrint::printToPdf(const ListPrintJob& job, const QString& path, Layout* used)
 {
-    QPdfWriter pdf(path);
-    pdf.setPageSize(QPageSize(QPageSize::A4));
-    pdf.setPageOrientation(prefersLandscape(job) ? QPageLayout::Landscape : QPageLayout::Portrait);
-    pdf.setResolution(300);
-    return print(job, pdf, used);
+    AtomicFile file(path);
+    if (!file.open())
+        return false;
+    bool printed = false;
+    {
+        QPdfWriter pdf(file.device());
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setPageOrientation(prefersLandscape(job) ? QPageLayout::Landscape
+                                                     : QPageLayout::Portrait);
+        pdf.setResolution(300);
+        printed = print(job, pdf, used);
+    }
+    return printed && file.commit();
 }

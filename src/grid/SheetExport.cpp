@@ -1,5 +1,7 @@
 #include "grid/SheetExport.h"
 
+#include "base/AtomicFile.h"
+#include "base/DataFolder.h"
 #include "base/Money.h"
 #include "db/Database.h"
 
@@ -9,11 +11,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSqlRecord>
-#include <QTemporaryFile>
-#include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 namespace {
@@ -44,31 +44,30 @@ std::optional<QDateTime> storedDate(const QVariant& v)
     return d;
 }
 
-// Read and write as the process's file creation mask allows (0666 less the umask).
-QFileDevice::Permissions newFilePermissions()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    QFileDevice::Permissions p = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                 QFileDevice::ReadUser | QFileDevice::WriteUser;
-    if (!(mask & S_IRGRP))
-        p |= QFileDevice::ReadGroup;
-    if (!(mask & S_IWGRP))
-        p |= QFileDevice::WriteGroup;
-    if (!(mask & S_IROTH))
-        p |= QFileDevice::ReadOther;
-    if (!(mask & S_IWOTH))
-        p |= QFileDevice::WriteOther;
-    return p;
-}
-
 QString cellText(const GridColumn& c, const QVariant& v)
 {
     return c.displayText(v);
 }
 
-QString csvField(const QString& s)
+// A cell that a spreadsheet program would run as a formula when the file is opened gets a
+// leading apostrophe; numbers (also negative ones) stay as they are.
+QString neutralized(const QString& s)
 {
+    if (s.isEmpty())
+        return s;
+    const QChar first = s.front();
+    if (first != QLatin1Char('=') && first != QLatin1Char('+') && first != QLatin1Char('-') &&
+        first != QLatin1Char('@') && first != QLatin1Char('\t') && first != QLatin1Char('\r'))
+        return s;
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
+    if (number.match(s).hasMatch())
+        return s;
+    return QLatin1Char('\'') + s;
+}
+
+QString csvField(const QString& text)
+{
+    const QString s = neutralized(text);
     if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) &&
         !s.contains(QLatin1Char('\n')) && !s.contains(QLatin1Char('\r')))
         return s;
@@ -80,36 +79,25 @@ QString csvField(const QString& s)
 bool writeCsv(const QString& path, const QList<GridColumn>& columns,
               const SheetExport::RowSource& rows, QString* error)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
+    AtomicFile f(path);
+    if (!f.open() || !f.write("\xEF\xBB\xBF"))
         return fail(error, f.errorString());
-    f.write("\xEF\xBB\xBF");
     QStringList line;
     for (const auto& c : columns)
         line << csvField(c.title);
-    f.write((line.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8());
+    if (!f.write((line.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8()))
+        return fail(error, f.errorString());
     QVariantList row;
     while (rows(row)) {
         line.clear();
         for (int i = 0; i < columns.size(); ++i)
             line << csvField(cellText(columns.at(i), row.value(i)));
-        f.write((line.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8());
+        if (!f.write((line.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8()))
+            return fail(error, f.errorString());
     }
     if (!f.commit())
         return fail(error, f.errorString());
     return true;
-}
-
-// A temporary file beside the target, so that the final rename stays on one file system.
-std::optional<QString> temporaryBeside(const QFileInfo& target, QString* error)
-{
-    QTemporaryFile probe(target.absoluteDir().filePath(QStringLiteral(".export-XXXXXX.xlsx")));
-    if (!probe.open()) {
-        fail(error, probe.errorString());
-        return std::nullopt;
-    }
-    probe.setAutoRemove(false);
-    return probe.fileName();
 }
 
 // One worksheet written cell by cell in constant memory; the first failure is kept.
@@ -220,19 +208,14 @@ private:
 bool writeXlsx(const QString& path, const QList<GridColumn>& columns,
                const SheetExport::RowSource& rows, QString* error)
 {
-    const QFileInfo target(path);
-    if (!target.absoluteDir().exists())
-        return fail(error, QStringLiteral("目录不存在：") + target.absolutePath());
-    const auto temp = temporaryBeside(target, error);
-    if (!temp)
-        return false;
+    AtomicFile file(path);
+    if (!file.open())
+        return fail(error, file.errorString());
     lxw_error status = LXW_NO_ERROR;
     {
-        XlsxSheet sheet(*temp);
-        if (!sheet.created()) {
-            QFile::remove(*temp);
-            return fail(error, QStringLiteral("无法创建文件"));
-        }
+        XlsxSheet sheet(file.temporaryPath());
+        if (!sheet.created())
+            return fail(error, QStringLiteral("无法创建文件：%1").arg(path));
         for (int i = 0; i < columns.size(); ++i)
             sheet.writeText(0, lxw_col_t(i), columns.at(i).title);
         lxw_row_t r = 1;
@@ -247,19 +230,53 @@ bool writeXlsx(const QString& path, const QList<GridColumn>& columns,
         }
         status = sheet.close();
     }
-    if (status != LXW_NO_ERROR) {
-        QFile::remove(*temp);
-        return fail(error, QString::fromUtf8(lxw_strerror(status)));
-    }
-    // The temporary file is private; the export gets the permissions of any new file. The
-    // rename replaces an older file in one step, so it is never lost on a failure.
-    QFile::setPermissions(*temp, newFilePermissions());
-    if (std::rename(QFile::encodeName(*temp).constData(), QFile::encodeName(path).constData()) !=
-        0) {
-        QFile::remove(*temp);
-        return fail(error, QStringLiteral("无法写入文件：") + path);
-    }
+    if (status != LXW_NO_ERROR)
+        return fail(error, QStringLiteral("无法写入文件：%1（%2）")
+                               .arg(path, QString::fromUtf8(lxw_strerror(status))));
+    if (!file.commit())
+        return fail(error, file.errorString());
     return true;
+}
+
+// Why the target may not be written: the operator may not replace it, or it is one of the
+// program's own files (the open database above all). Empty when it may.
+QString targetProblem(const QString& path)
+{
+    const QFileInfo target(path);
+    const QString shown = QDir::toNativeSeparators(target.absoluteFilePath());
+    if (target.isDir())
+        return QStringLiteral("这是一个文件夹，不是文件：%1").arg(shown);
+    const QString real = target.exists() ? target.canonicalFilePath() : target.absoluteFilePath();
+    if (Database::isOpen() && Database::backend() == Backend::Sqlite) {
+        const QFileInfo db(Database::connection().databaseName());
+        const QString dbPath = db.exists() ? db.canonicalFilePath() : db.absoluteFilePath();
+        // the database and its journal files
+        if (real == dbPath || real.startsWith(dbPath + QLatin1Char('-')))
+            return QStringLiteral("不能覆盖正在使用的数据库：%1").arg(shown);
+    }
+    if (!DataFolder::current().isEmpty()) {
+        const QFileInfo data(DataFolder::current());
+        const QString dataPath = data.exists() ? data.canonicalFilePath() : data.absoluteFilePath();
+        const QString folder = QFileInfo(real).absolutePath();
+        static const QStringList own = {QStringLiteral("js.db"), QStringLiteral("js.ini"),
+                                        QStringLiteral("Grid.ini"), QStringLiteral("list.ini")};
+        // any file of the data folder, one of its own names, anything in its subfolders
+        const bool refused =
+            folder == dataPath
+                ? target.exists() || own.contains(target.fileName(), Qt::CaseInsensitive)
+                : folder.startsWith(dataPath + QLatin1Char('/'));
+        if (refused)
+            return QStringLiteral("不能覆盖数据目录中的文件：%1").arg(shown);
+    }
+    if (target.exists()) {
+        // also for root, whom access() lets write anything
+        const QByteArray name = QFile::encodeName(real);
+        struct stat st = {};
+        if (::stat(name.constData(), &st) == 0 &&
+            ((st.st_mode & 0222) == 0 || ::access(name.constData(), W_OK) != 0))
+            return QStringLiteral("文件是只读的，不能覆盖：%1").arg(shown);
+    }
+    return {};
 }
 
 } // namespace
@@ -267,6 +284,8 @@ bool writeXlsx(const QString& path, const QList<GridColumn>& columns,
 bool SheetExport::write(const QString& path, const QList<GridColumn>& columns,
                         const RowSource& rows, QString* error)
 {
+    if (const QString why = targetProblem(path); !why.isEmpty())
+        return fail(error, why);
     if (path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
         return writeCsv(path, columns, rows, error);
     return writeXlsx(path, columns, rows, error);

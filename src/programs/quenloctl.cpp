@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <cstdio>
 #include <unistd.h>
@@ -35,12 +36,15 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     QString dataDir;
+    bool dataDirGiven = false;
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
         const QString opt = args.takeFirst();
         if (opt == QLatin1String("--data-dir") && !args.isEmpty()) {
             dataDir = args.takeFirst();
+            dataDirGiven = true;
         } else if (opt.startsWith(QLatin1String("--data-dir="))) {
             dataDir = opt.mid(11);
+            dataDirGiven = true;
         } else if (opt == QLatin1String("--help")) {
             usage();
             return 0;
@@ -54,12 +58,38 @@ int main(int argc, char** argv)
         usage();
         return 2;
     }
+    // An empty folder name would silently mean the program's own folder.
+    if (dataDirGiven && dataDir.trimmed().isEmpty()) {
+        CliCommand::error(QStringLiteral("--data-dir needs a folder name"));
+        return 2;
+    }
+    if (!dataDirGiven && qEnvironmentVariableIsSet("QUENLO_DATA_DIR") &&
+        qEnvironmentVariable("QUENLO_DATA_DIR").trimmed().isEmpty()) {
+        CliCommand::error(QStringLiteral("QUENLO_DATA_DIR is set but empty; name a folder or "
+                                         "unset it"));
+        return 2;
+    }
     const QString name = args.takeFirst();
     for (const auto& c : CliCommand::all()) {
-        if (c.name == name) {
-            DataFolder::setCurrent(DataFolder::resolve(dataDir));
-            return c.run(args);
+        if (c.name != name)
+            continue;
+        const QString folder = DataFolder::resolve(dataDir);
+        if (c.access == CliCommand::Access::ReadsOnly) {
+            if (!QFileInfo(folder).isDir()) {
+                CliCommand::error(
+                    QStringLiteral("数据目录不存在：%1").arg(QDir::toNativeSeparators(folder)));
+                return 1;
+            }
+            DataFolder::setCurrent(folder, false);
+        } else {
+            const QString problem = DataFolder::writeProblem(folder);
+            if (!problem.isEmpty()) {
+                CliCommand::error(problem);
+                return 1;
+            }
+            DataFolder::setCurrent(folder);
         }
+        return c.run(args);
     }
     CliCommand::error(QStringLiteral("unknown command %1").arg(name));
     usage();

@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "db/OperationLog.h"
+#include "db/SqlLike.h"
 
 #include <QSqlQuery>
 
@@ -57,9 +58,8 @@ std::optional<UnitService::ListQuery> UnitService::byNumber(const QString& text)
 
 UnitService::ListQuery UnitService::byName(const QString& text)
 {
-    // The text is bound; its own % and _ keep their pattern meaning, as operators expect.
-    return {Select + QStringLiteral(" where dwmc like ?"),
-            {QStringLiteral("%") + text.trimmed() + QStringLiteral("%")}};
+    return {Select + QStringLiteral(" where ") + SqlLike::containsClause(QStringLiteral("dwmc")),
+            {SqlLike::containsValue(text.trimmed())}};
 }
 
 void UnitService::logOpened()

@@ -1,9 +1,10 @@
 #include "report/Report.h"
 
+#include "base/AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 QString Report::resolvePath(const QString& path)
 {
@@ -42,12 +43,11 @@ bool Report::loadFromFile(const QString& path, QString* error)
 bool Report::saveToFile(const QString& path, QString* error)
 {
     const QString file = resolvePath(path);
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(m_template.toXml()) < 0 || !f.commit()) {
+    QString why;
+    if (!AtomicFile::writeWhole(file, m_template.toXml(), &why)) {
         if (error)
             *error = QStringLiteral("报表模板文件无法保存：%1（%2）")
-                         .arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()),
-                              f.errorString());
+                         .arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()), why);
         return false;
     }
     m_fileName = file;

@@ -56,8 +56,11 @@ QString formatValue(const QVariant& v, const QString& format)
         const double d = money ? v.value<Money>().toDouble() : v.toDouble(&ok);
         if (!money && !ok)
             return v.toString();
-        if (decimals == 2)
-            return Money::fromDouble(d).toText();
+        if (decimals == 2) {
+            if (const auto m = Money::fromDouble(d))
+                return m->toText();
+            return GeneralNumberText(d);
+        }
         return QString::number(d, 'f', decimals);
     }
     if (money)
@@ -202,8 +205,13 @@ private:
         return std::pair{ds, col};
     }
 
-    QVariant evaluate(const QString& expr)
+    // `depth` counts the functions around the expression; a template built in the designer
+    // is not checked as a loaded one is, so the limit holds here too.
+    QVariant evaluate(const QString& expr, int depth = 0)
     {
+        if (depth > ReportTemplate::MaxExpressionDepth ||
+            expr.size() > ReportTemplate::MaxExpressionLength)
+            return {};
         const QString e = expr.trimmed();
         if (e.compare(QLatin1String("Page"), Qt::CaseInsensitive) == 0)
             return QString::number(doc.pages.size());
@@ -216,7 +224,7 @@ private:
             const QString fn = e.left(open).trimmed();
             const QString arg = e.mid(open + 1, e.size() - open - 2);
             if (fn.compare(QLatin1String("Capital"), Qt::CaseInsensitive) == 0) {
-                const auto m = asMoney(evaluate(arg));
+                const auto m = asMoney(evaluate(arg, depth + 1));
                 return m ? ChineseCapitalAmount(*m) : QString();
             }
             if (fn.compare(QLatin1String("Sum"), Qt::CaseInsensitive) == 0)

@@ -1,5 +1,8 @@
 #include "report/ReportPainter.h"
 
+#include "base/AtomicFile.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -120,12 +123,20 @@ bool ReportPainter::paintAll(QPagedPaintDevice& device, const ReportDocument& do
 
 bool ReportPainter::writePdf(const ReportDocument& doc, const QString& path, QString* error)
 {
-    QPdfWriter pdf(path);
-    pdf.setResolution(1200);
-    pdf.setCreator(QStringLiteral("Quenlo"));
-    if (!paintAll(pdf, doc)) {
+    AtomicFile file(path);
+    bool painted = file.open();
+    if (painted) {
+        QPdfWriter pdf(file.device());
+        pdf.setResolution(1200);
+        pdf.setCreator(QStringLiteral("Quenlo"));
+        painted = paintAll(pdf, doc);
+    }
+    if (!painted || !file.commit()) {
         if (error)
-            *error = QStringLiteral("cannot write %1").arg(QFileInfo(path).absoluteFilePath());
+            *error = QStringLiteral("无法写入PDF文件：%1（%2）")
+                         .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()),
+                              file.errorString().isEmpty() ? QStringLiteral("无法绘制页面")
+                                                           : file.errorString());
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -128,7 +129,8 @@ private:
         if (v.isNull())
             return fallback;
         bool ok = false;
-        const double d = v.toDouble(&ok);
+        double d = v.toDouble(&ok);
+        ok = ok && std::isfinite(d);
         if (!ok && m_error.isEmpty())
             m_error =
                 QStringLiteral("attribute %1 is not a number: \"%2\"").arg(QLatin1String(attr), v);
@@ -150,6 +152,20 @@ private:
         p->right = num("right", p->right);
         p->bottom = num("bottom", p->bottom);
         r.skipCurrentElement();
+        if (!m_error.isEmpty())
+            return;
+        if (!(p->width >= 1 && p->width <= ReportTemplate::MaxPageSide && p->height >= 1 &&
+              p->height <= ReportTemplate::MaxPageSide))
+            m_error = QStringLiteral("page size %1 x %2 mm is not usable (each side from 1 to "
+                                     "%3 mm)")
+                          .arg(p->width)
+                          .arg(p->height)
+                          .arg(ReportTemplate::MaxPageSide);
+        else if (p->left < 0 || p->top < 0 || p->right < 0 || p->bottom < 0 ||
+                 p->left + p->right >= p->width || p->top + p->bottom >= p->height)
+            m_error = QStringLiteral("page margins leave no room on a %1 x %2 mm page")
+                          .arg(p->width)
+                          .arg(p->height);
     }
 
     void readBand(ReportTemplate* t)
@@ -201,6 +217,9 @@ private:
         o.lineWidth = num("lineWidth", o.lineWidth);
         o.format = str("format");
         o.text = r.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+        const QString bad = ReportTemplate::expressionProblem(o.text);
+        if (!bad.isEmpty() && m_error.isEmpty())
+            m_error = QStringLiteral("object \"%1\": %2").arg(o.name, bad);
         b->objects.append(o);
     }
 
@@ -309,6 +328,36 @@ QByteArray ReportTemplate::toXml() const
     w.writeEndElement();
     w.writeEndDocument();
     return out;
+}
+
+QString ReportTemplate::expressionProblem(const QString& text)
+{
+    int brackets = 0;
+    int parentheses = 0;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('[')) {
+            if (brackets++ == 0)
+                start = i;
+        } else if (c == QLatin1Char(']') && brackets > 0) {
+            if (--brackets == 0)
+                parentheses = 0;
+        } else if (brackets > 0 && c == QLatin1Char('(')) {
+            if (++parentheses > MaxExpressionDepth)
+                return QStringLiteral("an expression nests more than %1 levels deep")
+                    .arg(MaxExpressionDepth);
+        } else if (brackets > 0 && c == QLatin1Char(')')) {
+            --parentheses;
+        }
+        if (brackets > MaxExpressionDepth)
+            return QStringLiteral("an expression nests more than %1 levels deep")
+                .arg(MaxExpressionDepth);
+        if (brackets > 0 && i - start + 1 > MaxExpressionLength)
+            return QStringLiteral("an expression is longer than %1 characters")
+                .arg(MaxExpressionLength);
+    }
+    return {};
 }
 
 bool ReportTemplate::fromXml(const QByteArray& xml, QString* error)

@@ -90,6 +90,11 @@ class ReportTemplate
 {
 public:
     static constexpr int FormatVersion = 1;
+    // Limits a template is read with: a page side in mm, the characters of one [expression]
+    // and how deep functions and brackets nest in it.
+    static constexpr double MaxPageSide = 5000;
+    static constexpr int MaxExpressionLength = 500;
+    static constexpr int MaxExpressionDepth = 16;
 
     ReportPageSetup page;
     QList<ReportBand> bands;
@@ -109,4 +114,7 @@ public:
     bool fromXml(const QByteArray& xml, QString* error);
 
     static QString bandTypeName(ReportBandType type);
+    // Why the [expressions] of a text cannot be evaluated (too long, nested too deep); empty
+    // when they can.
+    static QString expressionProblem(const QString& text);
 };

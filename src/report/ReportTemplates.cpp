@@ -1,11 +1,13 @@
 #include "report/ReportTemplates.h"
 
+#include "base/AtomicFile.h"
 #include "base/DataFolder.h"
+#include "report/ReportTemplate.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <unistd.h>
 
 // Q_INIT_RESOURCE declares a function of the global namespace, so this one lives there
 static void initResources()
@@ -40,18 +42,42 @@ QStringList ReportTemplates::installMissing(const QString& folder, QString* erro
     QStringList failed;
     if (!QDir().mkpath(folder)) {
         if (error)
-            *error = QStringLiteral("无法建立报表文件夹：%1").arg(QDir::toNativeSeparators(folder));
+            *error = QStringLiteral("无法建立报表文件夹：%1（%2）")
+                         .arg(QDir::toNativeSeparators(folder),
+                              QFileInfo(QFileInfo(folder).absolutePath()).isWritable()
+                                  ? QStringLiteral("无法创建")
+                                  : QStringLiteral("数据目录无法写入"));
         return copied;
     }
     for (const QString& name : shippedNames()) {
         const QString target = QDir(folder).filePath(name);
-        if (QFileInfo::exists(target))
-            continue;
-        QSaveFile f(target);
-        if (f.open(QIODevice::WriteOnly) && f.write(shippedText(name)) >= 0 && f.commit())
+        bool keepAside = false;
+        if (QFileInfo::exists(target)) {
+            // an edited template is the operator's; one that cannot be read is replaced,
+            // kept aside under a name of its own unless it is empty
+            QFile existing(target);
+            QString why;
+            if (existing.open(QIODevice::ReadOnly) &&
+                ReportTemplate().fromXml(existing.readAll(), &why))
+                continue;
+            keepAside = existing.size() > 0;
+        }
+        AtomicFile file(target);
+        bool ok = file.open() && file.write(shippedText(name));
+        if (ok && keepAside) {
+            const QString aside = target + QStringLiteral(".bad");
+            QFile::remove(aside);
+            ok = ::link(QFile::encodeName(target).constData(),
+                        QFile::encodeName(aside).constData()) == 0 ||
+                 QFile::copy(target, aside);
+        }
+        if (ok && file.commit())
             copied << name;
         else
-            failed << QDir::toNativeSeparators(target);
+            failed << QStringLiteral("%1（%2）")
+                          .arg(QDir::toNativeSeparators(target),
+                               file.errorString().isEmpty() ? QStringLiteral("无法保留原文件")
+                                                            : file.errorString());
     }
     if (error)
         *error =
@@ -61,14 +87,14 @@ QStringList ReportTemplates::installMissing(const QString& folder, QString* erro
     return copied;
 }
 
-QString ReportTemplates::folder()
+QString ReportTemplates::folder(QString* error)
 {
     const QString f = DataFolder::filePath(QStringLiteral("reports"));
-    installMissing(f);
+    installMissing(f, error);
     return f;
 }
 
-QString ReportTemplates::path(const QString& fileName)
+QString ReportTemplates::path(const QString& fileName, QString* error)
 {
-    return QDir(folder()).filePath(fileName);
+    return QDir(folder(error)).filePath(fileName);
 }

@@ -1,5 +1,6 @@
 #include "setup/DatabaseSetup.h"
 
+#include "base/AtomicFile.h"
 #include "base/PasswordCipher.h"
 #include "base/TextRoutines.h"
 #include "db/Database.h"
@@ -65,17 +66,15 @@ bool DatabaseSetup::createDataFolder(const QString& folder, const Options& o, QS
     if (QFileInfo::exists(target))
         return fail(QStringLiteral("数据库已经存在，不会覆盖：%1").arg(target));
 
-    const QString partial = target + QStringLiteral(".part");
-    QFile::remove(partial);
-    {
-        QFile f(partial);
-        if (!f.open(QIODevice::WriteOnly) ||
-            !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            return fail(QStringLiteral("无法写入数据目录：%1").arg(f.errorString()));
-    }
+    // A unique temporary file, so that two setups at once never share one; the last step
+    // refuses to replace a database that appeared meanwhile.
+    AtomicFile file(target, AtomicFile::Replace::Never);
+    file.setMode(0600);
+    if (!file.open())
+        return fail(QStringLiteral("无法写入数据目录：%1").arg(file.errorString()));
     QString why;
     ConnectionSettings s;
-    s.sqliteFile = partial;
+    s.sqliteFile = file.temporaryPath();
     bool ok = Database::open(s, &why);
     if (ok) {
         try {
@@ -88,13 +87,11 @@ bool DatabaseSetup::createDataFolder(const QString& folder, const Options& o, QS
         }
         Database::close();
     }
-    if (ok && QFileInfo::exists(target)) {
-        why = QStringLiteral("数据库已经存在，不会覆盖：%1").arg(target);
-        ok = false;
-    }
-    if (!ok || !QFile::rename(partial, target)) {
-        QFile::remove(partial);
+    if (!ok)
         return fail(why.isEmpty() ? QStringLiteral("无法创建数据库：%1").arg(target) : why);
-    }
+    if (!file.commit())
+        return fail(QFileInfo::exists(target)
+                        ? QStringLiteral("数据库已经存在，不会覆盖：%1").arg(target)
+                        : file.errorString());
     return true;
 }

@@ -201,8 +201,12 @@ void Generator::voucher(const QDate& date)
     in.previous = previous.toDouble();
     in.policy = LoadClaimPolicy(type, QString::number(m_year));
     const ClaimResult r = calcBxje(in);
-    const Money reimbursed = Money::fromDouble(r.reimbursed);
-    const Money selfPaid = Money::fromDouble(r.selfPaid);
+    const auto reimbursedAmount = Money::fromDouble(r.reimbursed);
+    const auto selfPaidAmount = Money::fromDouble(r.selfPaid);
+    if (!reimbursedAmount || !selfPaidAmount)
+        throw DatabaseError(QStringLiteral("报销金额超出范围"));
+    const Money reimbursed = *reimbursedAmount;
+    const Money selfPaid = *selfPaidAmount;
 
     const QDate settled = std::min(date.addDays(between(0, 5)), m_lastDay);
     RunScratchSql(QStringLiteral("update zyzz set bxfy = ?, ylfy = ?, zfje = ?, zffy = ?, "

@@ -1,3 +1,4 @@
+#include "app/LoginService.h"
 #include "app/ui/TLogin.h"
 #include "app/ui/TMain.h"
 #include "base/OperatorContext.h"
@@ -260,7 +261,12 @@ void TestLogin::pastedLettersNeverReachTheDatabase()
     login.okButton()->click();
     QCOMPARE(prompter.texts(), QStringList{QStringLiteral("用户编号不正确，请重新输入！")});
     QVERIFY(login.result() != QDialog::Accepted);
-    QCOMPARE(logLines(), QStringList{QStringLiteral("|1 or 1=1用户编号不正确！")});
+    // the log keeps only what the number box would have taken: digits, at most ten
+    QCOMPARE(logLines(), QStringList{QStringLiteral("|111用户编号不正确！")});
+    const QString flood =
+        QStringLiteral("9876543210123\n'; drop table yh; --") + QString(5000, QLatin1Char('7'));
+    QVERIFY(!LoginService::attempt(flood, QStringLiteral("admin")).accepted);
+    QCOMPARE(logLines().last(), QStringLiteral("|9876543210用户编号不正确！"));
 }
 
 void TestLogin::reloginCancelledKeepsTheMenu()

@@ -1,6 +1,7 @@
 #include "base/Money.h"
 
 #include <QTest>
+#include <limits>
 
 class TestMoney : public QObject
 {
@@ -50,20 +51,33 @@ void TestMoney::fromText()
 void TestMoney::fromDouble_data()
 {
     QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("storable");
     QTest::addColumn<qlonglong>("cents");
     // 12.345 and 1.005 are stored just below the half; the amount meant is the half.
-    QTest::newRow("binary half 12.345") << 12.345 << 1235LL;
-    QTest::newRow("binary half 1.005") << 1.005 << 101LL;
-    QTest::newRow("near whole") << 9749.999999999998 << 975000LL;
-    QTest::newRow("negative") << -0.125 << -13LL;
-    QTest::newRow("zero") << 0.0 << 0LL;
+    QTest::newRow("binary half 12.345") << 12.345 << true << 1235LL;
+    QTest::newRow("binary half 1.005") << 1.005 << true << 101LL;
+    QTest::newRow("near whole") << 9749.999999999998 << true << 975000LL;
+    QTest::newRow("negative") << -0.125 << true << -13LL;
+    QTest::newRow("zero") << 0.0 << true << 0LL;
+    QTest::newRow("large") << 123456789012.34 << true << 12345678901234LL;
+    // outside the range: no amount at all, never a wrapped one
+    QTest::newRow("1e300") << 1e300 << false << 0LL;
+    QTest::newRow("-1e300") << -1e300 << false << 0LL;
+    QTest::newRow("above the largest") << 1e15 << false << 0LL;
+    QTest::newRow("int64 edge") << 92233720368547758.08 << false << 0LL;
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << false << 0LL;
+    QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << false << 0LL;
 }
 
 void TestMoney::fromDouble()
 {
     QFETCH(double, value);
+    QFETCH(bool, storable);
     QFETCH(qlonglong, cents);
-    QCOMPARE(Money::fromDouble(value).cents(), cents);
+    const auto m = Money::fromDouble(value);
+    QCOMPARE(m.has_value(), storable);
+    if (m)
+        QCOMPARE(m->cents(), cents);
 }
 
 void TestMoney::sumsStayExact()

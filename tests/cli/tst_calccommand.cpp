@@ -104,16 +104,39 @@ void TestCalcCommand::badInput_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("letters for the claim")
         << QStringList{"calc", "--type", "住院", "--claim", "12abc"}
-        << "calc: --claim expects a number, got '12abc'";
+        << "calc: --claim expects an amount of at least 0, got '12abc'";
     QTest::newRow("letters for the limit")
         << QStringList{"calc", "--type", "住院", "--claim", "1", "--limit", "x"}
-        << "calc: --limit expects a number, got 'x'";
+        << "calc: --limit expects an amount of at least 0, got 'x'";
     QTest::newRow("band without a colon")
         << QStringList{"calc", "--type", "住院", "--claim", "1", "--band", "5000"}
         << "calc: --band expects BOUND:RATIO";
     QTest::newRow("band ratio of letters")
         << QStringList{"calc", "--type", "住院", "--claim", "1", "--band", "5000:abc"}
         << "calc: --band expects BOUND:RATIO";
+    // what the screens refuse is refused here too
+    const QStringList claim{"calc", "--type", "住院", "--claim"};
+    QTest::newRow("ratio above 1")
+        << QStringList{"calc", "--type", "住院", "--claim", "1", "--band", "5000:1.5"}
+        << "calc: --band expects BOUND:RATIO";
+    QTest::newRow("negative bound")
+        << QStringList{"calc", "--type", "住院", "--claim", "1", "--band", "-5000:0.8"}
+        << "calc: --band expects BOUND:RATIO";
+    QTest::newRow("negative ratio")
+        << QStringList{"calc", "--type", "住院", "--claim", "1", "--band", "5000:-0.1"}
+        << "calc: --band expects BOUND:RATIO";
+    QTest::newRow("negative claim")
+        << claim + QStringList{"-1e308"} << "calc: --claim expects an amount of at least 0";
+    QTest::newRow("infinite claim")
+        << claim + QStringList{"inf"} << "calc: --claim expects an amount of at least 0";
+    QTest::newRow("nan claim") << claim + QStringList{"nan"}
+                               << "calc: --claim expects an amount of at least 0";
+    QTest::newRow("claim beyond money")
+        << claim + QStringList{"1e300"} << "calc: --claim expects an amount of at least 0";
+    QTest::newRow("negative previous") << claim + QStringList{"1", "--previous", "-1"}
+                                       << "calc: --previous expects an amount of at least 0";
+    QTest::newRow("limit beyond money") << claim + QStringList{"1", "--limit", "1e20"}
+                                        << "calc: --limit expects an amount of at least 0";
     QTest::newRow("no claim") << QStringList{"calc", "--type", "住院"}
                               << "calc: --type and --claim are required";
     QTest::newRow("option without value")

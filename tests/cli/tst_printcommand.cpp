@@ -2,9 +2,14 @@
 #include "db/Database.h"
 #include "report/ReportCapitalFigures.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/mount.h>
+#include <unistd.h>
 
 // quenloctl print, run as a program on a demo data folder; the PDFs are read back.
 class TestPrintCommand : public QObject
@@ -16,9 +21,13 @@ private Q_SLOTS:
     void templates();
     void badInput_data();
     void badInput();
+    void dataFolderChecks();
+    void exportNeverReplacesTheDatabase();
 
 private:
     int run(const QStringList& args, QString* err = nullptr);
+    static int runRaw(const QStringList& args, QString* err,
+                      const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
     QString pdfText(const QString& file);
     QTemporaryDir m_dir;
     QString m_folder;
@@ -126,6 +135,81 @@ void TestPrintCommand::badInput()
     QString err;
     QCOMPARE(run(args, &err), status);
     QVERIFY2(err.contains(message), qPrintable(err));
+}
+
+int TestPrintCommand::runRaw(const QStringList& args, QString* err, const QProcessEnvironment& env)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QUENLO_BIN_DIR "/quenloctl"), args);
+    p.waitForFinished(120000);
+    *err = QString::fromUtf8(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// The data folder named on the command line is checked before a command runs: never empty,
+// never created by a command that only reads, and an unwritable one said to be so.
+void TestPrintCommand::dataFolderChecks()
+{
+    QString err;
+    const QStringList print{"print", "template", "报销单据", "--out",
+                            m_dir.filePath(QStringLiteral("never.pdf"))};
+    QCOMPARE(runRaw(QStringList{"--data-dir="} + print, &err), 2);
+    QVERIFY2(err.contains("--data-dir needs a folder name"), qPrintable(err));
+    QCOMPARE(runRaw(QStringList{"--data-dir", ""} + print, &err), 2);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUENLO_DATA_DIR"), QString());
+    QCOMPARE(runRaw(print, &err, env), 2);
+    QVERIFY2(err.contains("QUENLO_DATA_DIR"), qPrintable(err));
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("never.pdf"))));
+
+    const QString missing = m_dir.filePath(QStringLiteral("missing"));
+    for (const QStringList& command :
+         {print, QStringList{"export", "units", m_dir.filePath(QStringLiteral("u.csv"))},
+          QStringList{"calc", "--type", "住院", "--claim", "1"}}) {
+        QCOMPARE(runRaw(QStringList{"--data-dir", missing} + command, &err), 1);
+        QVERIFY2(err.contains(QStringLiteral("数据目录不存在")), qPrintable(err));
+        QVERIFY(!QFileInfo::exists(missing));
+    }
+
+    // a folder on a read-only file system (or, where mounting is not permitted, without
+    // write permission)
+    QTemporaryDir ro;
+    const QByteArray where = QFile::encodeName(ro.path());
+    const bool mounted = ::mount("tmpfs", where.constData(), "tmpfs", MS_RDONLY, "size=64k") == 0;
+    if (!mounted)
+        QFile::setPermissions(ro.path(), QFile::ReadOwner | QFile::ExeOwner);
+    if (mounted || ::access(where.constData(), W_OK) != 0) {
+        QCOMPARE(runRaw(QStringList{"--data-dir", ro.path()} + print, &err), 1);
+        QVERIFY2(err.contains(QStringLiteral("数据目录无法写入")), qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("报表模板文件不存在")), qPrintable(err));
+        QCOMPARE(runRaw({"--data-dir", ro.path(), "demo"}, &err), 1);
+        QVERIFY2(err.contains(QStringLiteral("数据目录无法写入")), qPrintable(err));
+    }
+    if (mounted)
+        ::umount2(where.constData(), MNT_DETACH);
+    QFile::setPermissions(ro.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestPrintCommand::exportNeverReplacesTheDatabase()
+{
+    const QString db = m_folder + QStringLiteral("/js.db");
+    const QByteArray before = [&] {
+        QFile f(db);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    for (const QString& target : {db, m_folder + QStringLiteral("/js.ini")}) {
+        QString err;
+        QCOMPARE(run({"export", "units", target}, &err), 1);
+        QVERIFY2(!err.isEmpty(), qPrintable(target));
+    }
+    QFile f(db);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    QVERIFY(!QFile::exists(m_folder + QStringLiteral("/js.ini")));
+    // elsewhere the export works
+    QString err;
+    QCOMPARE(run({"export", "units", m_dir.filePath(QStringLiteral("units.csv"))}, &err), 0);
 }
 
 QTEST_MAIN(TestPrintCommand)

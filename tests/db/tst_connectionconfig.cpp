@@ -1,6 +1,7 @@
 #include "base/DataFolder.h"
 #include "db/ConnectionConfig.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,6 +12,7 @@ class TestConnectionConfig : public QObject
 private Q_SLOTS:
     void defaultIsTheDataFolderFile();
     void serverSettingsRoundTripWithSecretsEnciphered();
+    void ownerOnlyAndNoEmptyPassword();
 };
 
 void TestConnectionConfig::defaultIsTheDataFolderFile()
@@ -50,6 +52,41 @@ void TestConnectionConfig::serverSettingsRoundTripWithSecretsEnciphered()
     QCOMPARE(back.database, QStringLiteral("office"));
     QCOMPARE(back.user, QStringLiteral("clerk"));
     QCOMPARE(back.password, QStringLiteral("p'ss=word"));
+}
+
+// js.ini holds the enciphered password: only its owner may read it, also when an older file
+// was readable by all. Without a password none is stored (the server's password file is used).
+void TestConnectionConfig::ownerOnlyAndNoEmptyPassword()
+{
+    QTemporaryDir dir;
+    DataFolder::setCurrent(dir.path());
+    const QString path = dir.filePath(QStringLiteral("js.ini"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("[Other]\nkept=1\n[Databaselogin]\nPassword=abc\n");
+        old.close();
+        QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFile::ReadOther));
+    }
+    ConnectionSettings s;
+    s.backend = Backend::Postgres;
+    s.host = QStringLiteral("server");
+    s.user = QStringLiteral("clerk");
+    QString error;
+    QVERIFY2(ConnectionConfig::save(s, &error), qPrintable(error));
+    QCOMPARE(QFile::permissions(path),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray ini = f.readAll();
+    QVERIFY2(!ini.contains("Password"), ini.constData());
+    QVERIFY(ini.contains("kept=1"));
+    const ConnectionSettings back = ConnectionConfig::load();
+    QCOMPARE(back.host, QStringLiteral("server"));
+    QCOMPARE(back.user, QStringLiteral("clerk"));
+    QVERIFY(back.password.isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("js.ini")});
 }
 
 QTEST_GUILESS_MAIN(TestConnectionConfig)

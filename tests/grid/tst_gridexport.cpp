@@ -1,4 +1,7 @@
+#include "base/AtomicFile.h"
+#include "base/DataFolder.h"
 #include "grid/SheetExport.h"
+#include "support/FullDisk.h"
 #include "support/TestDatabase.h"
 #include "support/ZipMember.h"
 
@@ -16,6 +19,13 @@ private Q_SLOTS:
     void failedWriteLeavesNoFile();
     void wholeLargeResultIsWritten();
     void ratioTakesItsScaleFromTheSchema();
+    void fullDiskKeepsTheOldFile_data();
+    void fullDiskKeepsTheOldFile();
+    void targetModeKeptAndReadOnlyRefused_data();
+    void targetModeKeptAndReadOnlyRefused();
+    void programFilesAreNeverOverwritten();
+    void csvCellsAreNeverFormulas_data();
+    void csvCellsAreNeverFormulas();
 };
 
 namespace {
@@ -170,6 +180,130 @@ void TestGridExport::ratioTakesItsScaleFromTheSchema()
     QFile csv(dir.filePath("r.csv"));
     QVERIFY(csv.open(QIODevice::ReadOnly));
     QVERIFY(csv.readAll().contains(",0.8500\r\n"));
+}
+
+void TestGridExport::fullDiskKeepsTheOldFile_data()
+{
+    // A few rows stay in the writer's buffer until the end, many fail on the way.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("xlsx few") << QStringLiteral("list.xlsx") << 3;
+    QTest::newRow("xlsx many") << QStringLiteral("list.xlsx") << 2000;
+    QTest::newRow("csv few") << QStringLiteral("list.csv") << 3;
+    QTest::newRow("csv many") << QStringLiteral("list.csv") << 2000;
+}
+
+void TestGridExport::fullDiskKeepsTheOldFile()
+{
+    QFETCH(QString, name);
+    QFETCH(int, rows);
+    FullDisk disk;
+    QVERIFY(disk.isValid());
+    const QString path = disk.filePath(name);
+    const QByteArray old("the export of last week");
+    QVERIFY(AtomicFile::writeWhole(path, old, nullptr));
+    disk.fill();
+    int given = 0;
+    auto source = [&](QVariantList& row) {
+        row = {given, QStringLiteral("名字%1").arg(given), given * 100,
+               QStringLiteral("1980-01-02")};
+        return given++ < rows;
+    };
+    QString error;
+    QVERIFY(!SheetExport::write(path, Columns, source, &error));
+    QVERIFY2(!error.isEmpty(), qPrintable(error));
+    QCOMPARE(FileBytes(path), old);
+    QCOMPARE(disk.entries(), QStringList{name});
+}
+
+void TestGridExport::targetModeKeptAndReadOnlyRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("xlsx") << QStringLiteral("list.xlsx");
+    QTest::newRow("csv") << QStringLiteral("list.csv");
+}
+
+void TestGridExport::targetModeKeptAndReadOnlyRefused()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    auto oneRow = [] {
+        return [given = 0](QVariantList& row) mutable {
+            row = {1, QStringLiteral("x"), 100, QString()};
+            return given++ < 1;
+        };
+    };
+    QString error;
+    // a private file stays private
+    QVERIFY(AtomicFile::writeWhole(path, "old", nullptr, 0600));
+    QVERIFY2(SheetExport::write(path, Columns, oneRow(), &error), qPrintable(error));
+    QCOMPARE(QFile::permissions(path),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    QVERIFY(FileBytes(path) != "old");
+    // a read-only file is refused, also for root
+    QVERIFY(AtomicFile::writeWhole(path, "kept", nullptr, 0444));
+    QVERIFY(!SheetExport::write(path, Columns, oneRow(), &error));
+    QVERIFY2(error.contains(QStringLiteral("只读")), qPrintable(error));
+    QCOMPARE(FileBytes(path), QByteArray("kept"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+}
+
+void TestGridExport::programFilesAreNeverOverwritten()
+{
+    QUENLO_INSTALLED_DB(db);
+    fill(2);
+    QVERIFY(
+        AtomicFile::writeWhole(DataFolder::filePath(QStringLiteral("Grid.ini")), "[a]\n", nullptr));
+    QVERIFY(QDir().mkpath(DataFolder::filePath(QStringLiteral("reports"))));
+    QStringList targets{DataFolder::filePath(QStringLiteral("Grid.ini")),
+                        DataFolder::filePath(QStringLiteral("js.ini")),
+                        DataFolder::filePath(QStringLiteral("reports/new.xlsx"))};
+    if (Database::backend() == Backend::Sqlite)
+        targets << Database::connection().databaseName();
+    for (const QString& target : targets) {
+        const bool existed = QFile::exists(target);
+        const QByteArray before = FileBytes(target);
+        QString error;
+        QVERIFY2(!SheetExport::writeQuery(target, Sql, {}, Columns, {}, &error),
+                 qPrintable(target));
+        QVERIFY2(!error.isEmpty(), qPrintable(target));
+        QCOMPARE(QFile::exists(target), existed);
+        QCOMPARE(FileBytes(target), before);
+    }
+    // the database still works
+    QCOMPARE(QueryScalar(QStringLiteral("select count(*) from grxx")).toInt(), 2);
+}
+
+void TestGridExport::csvCellsAreNeverFormulas_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("formula") << QStringLiteral("=HYPERLINK(\"http://x\",\"y\")")
+                             << QStringLiteral("\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"");
+    QTest::newRow("at") << QStringLiteral("@SUM(A1)") << QStringLiteral("'@SUM(A1)");
+    QTest::newRow("plus") << QStringLiteral("+1+2") << QStringLiteral("'+1+2");
+    QTest::newRow("minus") << QStringLiteral("-A1") << QStringLiteral("'-A1");
+    QTest::newRow("tab") << QStringLiteral("\tx") << QStringLiteral("'\tx");
+    QTest::newRow("return") << QStringLiteral("\rx") << QStringLiteral("\"'\rx\"");
+    QTest::newRow("negative number") << QStringLiteral("-12.50") << QStringLiteral("-12.50");
+    QTest::newRow("signed number") << QStringLiteral("+3") << QStringLiteral("+3");
+    QTest::newRow("plain") << QStringLiteral("张三=李四") << QStringLiteral("张三=李四");
+}
+
+void TestGridExport::csvCellsAreNeverFormulas()
+{
+    QFETCH(QString, cell);
+    QFETCH(QString, written);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.csv"));
+    int given = 0;
+    QVERIFY(SheetExport::write(path, {GridColumn::text("xm", "姓名")}, [&](QVariantList& row) {
+        row = {cell};
+        return given++ < 1;
+    }));
+    const QString text = QString::fromUtf8(FileBytes(path).mid(3));
+    QCOMPARE(text, QStringLiteral("姓名\r\n") + written + QStringLiteral("\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestGridExport)

@@ -77,7 +77,7 @@ void TestUnitService::searches_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("expected"); // -1: refused as not a number
     QTest::newRow("all") << "all"
-                         << "" << 3;
+                         << "" << 4;
     QTest::newRow("number") << "number"
                             << " 2 " << 1;
     QTest::newRow("number absent") << "number"
@@ -88,6 +88,15 @@ void TestUnitService::searches_data()
                                << "机械" << 2;
     QTest::newRow("name with quote") << "name"
                                      << "O'" << 1;
+    // the operator's % and _ are characters, not patterns; so is the escape character
+    QTest::newRow("name with percent") << "name"
+                                       << "%" << 1;
+    QTest::newRow("name with underscore") << "name"
+                                          << "_" << 0;
+    QTest::newRow("name with escape character") << "name"
+                                                << "%店!" << 1;
+    QTest::newRow("name with backslash") << "name"
+                                         << "\\" << 0;
 }
 
 void TestUnitService::searches()
@@ -97,7 +106,7 @@ void TestUnitService::searches()
     QFETCH(int, expected);
     QUENLO_INSTALLED_DB(db);
     RunScratchSql(QStringLiteral("delete from dwxx"));
-    for (const char* n : {"第一机械厂", "O'Neil 公司", "第二机械厂"})
+    for (const char* n : {"第一机械厂", "O'Neil 公司", "第二机械厂", "五折50%店!"})
         UnitService::add(unit(QString::fromUtf8(n), QStringLiteral("简")));
     const qint64 second =
         QueryScalar(QStringLiteral("select min(idbh) from dwxx")).toLongLong() + 1;

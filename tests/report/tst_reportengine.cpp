@@ -1,10 +1,13 @@
+#include "base/AtomicFile.h"
 #include "base/Clock.h"
 #include "base/Money.h"
+#include "grid/ListPrint.h"
 #include "report/Report.h"
 #include "report/ReportCapitalFigures.h"
 #include "report/ReportPainter.h"
 #include "report/ReportSampleData.h"
 #include "report/ReportTemplates.h"
+#include "support/FullDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +38,9 @@ private Q_SLOTS:
     void shippedLayouts();
     void pdfTextReadBack();
     void installKeepsEditedTemplates();
+    void installReplacesUnreadableTemplates();
+    void fullDiskKeepsTemplatesAndPdfs();
+    void hostileValuesAndExpressions();
 };
 
 namespace {
@@ -289,6 +295,29 @@ void TestReportEngine::loadFailures_data()
     QTest::newRow("bad number")
         << QByteArray("<report version=\"1\"><band height=\"ten\" type=\"master\"/></report>")
         << "attribute height is not a number";
+    const auto page = [](const char* attrs) {
+        return QByteArray("<report version=\"1\"><page ") + attrs + "/></report>";
+    };
+    QTest::newRow("zero page") << page("width=\"0\"") << "page size 0 x 297 mm is not usable";
+    QTest::newRow("negative page")
+        << page("height=\"-10\"") << "page size 210 x -10 mm is not usable";
+    QTest::newRow("nan page") << page("width=\"nan\"") << "attribute width is not a number";
+    QTest::newRow("infinite page") << page("height=\"inf\"") << "attribute height is not a number";
+    QTest::newRow("huge page") << page("width=\"1e9\"") << "is not usable";
+    QTest::newRow("margins fill the page")
+        << page("width=\"100\" left=\"60\" right=\"40\"") << "page margins leave no room";
+    const auto object = [](const QString& text) {
+        return QStringLiteral("<report version=\"1\"><band type=\"master\"><text "
+                              "name=\"deep\">%1</text></band></report>")
+            .arg(text)
+            .toUtf8();
+    };
+    QTest::newRow("expression nested 10 000 deep")
+        << object("[" + QString("Capital(").repeated(10000) + "D.v" + QString(")").repeated(10000) +
+                  "]")
+        << "object \"deep\": an expression nests more than 16 levels deep";
+    QTest::newRow("expression too long") << object("[D." + QString(600, QChar('v')) + "]")
+                                         << "an expression is longer than 500 characters";
 }
 
 void TestReportEngine::loadFailures()
@@ -429,6 +458,93 @@ void TestReportEngine::installKeepsEditedTemplates()
     QFile f(edited);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("<report version=\"1\"/>"));
+}
+
+void TestReportEngine::installReplacesUnreadableTemplates()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("reports");
+    QVERIFY(QDir().mkpath(folder));
+    const QString empty = QDir(folder).filePath("报销单据.rmf");
+    const QString cut = QDir(folder).filePath("门诊单据.rmf");
+    const QByteArray half = ReportTemplates::shippedText("门诊单据.rmf").left(300);
+    QVERIFY(AtomicFile::writeWhole(empty, {}, nullptr));
+    QVERIFY(AtomicFile::writeWhole(cut, half, nullptr));
+    QString error;
+    const QStringList copied = ReportTemplates::installMissing(folder, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(copied.size(), ReportTemplates::shippedNames().size());
+    QCOMPARE(FileBytes(empty), ReportTemplates::shippedText("报销单据.rmf"));
+    QCOMPARE(FileBytes(cut), ReportTemplates::shippedText("门诊单据.rmf"));
+    // what could not be read is kept aside, not lost
+    QCOMPARE(FileBytes(cut + ".bad"), half);
+    QVERIFY(!QFile::exists(empty + ".bad"));
+    Report r;
+    QVERIFY2(r.loadFromFile(empty, &error), qPrintable(error));
+}
+
+// On a full disk every file the report engine writes fails and leaves the older file whole.
+void TestReportEngine::fullDiskKeepsTemplatesAndPdfs()
+{
+    FullDisk disk;
+    QVERIFY(disk.isValid());
+    const QString reports = disk.filePath("reports");
+    QVERIFY(QDir().mkpath(reports));
+    const QString templ = disk.filePath("mine.rmf");
+    const QString pdf = disk.filePath("old.pdf");
+    Report r;
+    QString why;
+    QVERIFY(r.layoutTemplate().fromXml(ReportTemplates::shippedText("报销单据.rmf"), &why));
+    QVERIFY2(r.saveToFile(templ, &why), qPrintable(why));
+    QVERIFY(AtomicFile::writeWhole(pdf, "%PDF-1.4 last week's\n%%EOF\n", nullptr));
+    const QByteArray oldTemplate = FileBytes(templ);
+    const QByteArray oldPdf = FileBytes(pdf);
+    disk.fill();
+
+    r.layoutTemplate().page.width += 1;
+    QVERIFY(!r.saveToFile(templ, &why));
+    QVERIFY2(why.contains("mine.rmf"), qPrintable(why));
+    QCOMPARE(FileBytes(templ), oldTemplate);
+
+    ReportSampleData::bind(r);
+    QVERIFY(!ReportPainter::writePdf(r.prepare(), pdf, &why));
+    QVERIFY2(why.contains("old.pdf"), qPrintable(why));
+    QCOMPARE(FileBytes(pdf), oldPdf);
+
+    // the list print's PDF too
+    ListPrintJob list;
+    list.columns = {GridColumn::text("xm", "姓名")};
+    list.rows = {{"王建国"}, {"李四"}};
+    QVERIFY(!ListPrint::printToPdf(list, pdf));
+    QCOMPARE(FileBytes(pdf), oldPdf);
+
+    QVERIFY(ReportTemplates::installMissing(reports, &why).isEmpty());
+    QVERIFY2(why.contains("报销单据.rmf"), qPrintable(why));
+    QVERIFY(QDir(reports).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QCOMPARE(disk.entries(), (QStringList{"mine.rmf", "old.pdf"}));
+}
+
+// Values beyond what Money holds never print as a wrapped amount, and an expression built in
+// the designer beyond the limits is left empty rather than evaluated.
+void TestReportEngine::hostileValuesAndExpressions()
+{
+    ReportTemplate t;
+    ReportObject amount = text(0, 50, "<[D.v]>");
+    amount.format = "0.00";
+    const QString deep =
+        "[" + QString("Capital(").repeated(30000) + "D.v" + QString(")").repeated(30000) + "]";
+    t.bands << band(ReportBandType::Master, 10,
+                    {amount, text(0, 80, "<[Capital(D.v)]>"), text(0, 80, "<" + deep + ">"),
+                     text(0, 80, "<[Capital(D.w)]>")},
+                    "D");
+    ReportData data;
+    data.bind("D", ReportDataset({"v", "w"}, {{1e300, 12.5}}));
+    const QStringList texts = LayoutReport(t, data).texts();
+    QCOMPARE(texts.size(), 4);
+    QVERIFY2(!texts.at(0).contains("-") && texts.at(0).contains("e+300"), qPrintable(texts.at(0)));
+    QCOMPARE(texts.at(1), QString("<>"));
+    QCOMPARE(texts.at(2), QString("<>"));
+    QCOMPARE(texts.at(3), QString("<") + ChineseCapitalAmount(Money::fromCents(1250)) + ">");
 }
 
 QTEST_MAIN(TestReportEngine)

@@ -94,8 +94,8 @@ void TestDemoVouchers::settledVouchers()
         ClaimInput in{h.type, claims.value(h.lsh).toDouble(), h.previous.toDouble(),
                       LoadClaimPolicy(h.type, QStringLiteral("2026"))};
         const ClaimResult r = calcBxje(in);
-        QCOMPARE(h.reimbursed, Money::fromDouble(r.reimbursed));
-        QCOMPARE(h.selfPaid, Money::fromDouble(r.selfPaid));
+        QCOMPARE(h.reimbursed, *Money::fromDouble(r.reimbursed));
+        QCOMPARE(h.selfPaid, *Money::fromDouble(r.selfPaid));
         paidBefore[key] += h.selfPaid;
         withPrevious += h.previous > Money() ? 1 : 0;
     }

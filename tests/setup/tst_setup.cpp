@@ -19,6 +19,7 @@ private Q_SLOTS:
     void openRefusesWhatIsNotADatabase();
     void demoHoldsSampleDataInEveryTable();
     void commandLineInitAndDemo();
+    void twoDemosAtOnce();
 };
 
 namespace {
@@ -164,6 +165,40 @@ void TestSetup::commandLineInitAndDemo()
              QStringLiteral("示范公司"));
     QCOMPARE(QueryScalar(QStringLiteral("select count(*) from grxx")).toInt(), 200);
     Database::close();
+}
+
+// Two setups into one folder at once: one wins with a whole database, the other says so and
+// fails; neither reports success for a database it did not make.
+void TestSetup::twoDemosAtOnce()
+{
+    if (TestDatabase::requestedBackend() != Backend::Sqlite)
+        QSKIP("the command line works on the data folder's SQLite file");
+    const QString ctl = QStringLiteral(QUENLO_BIN_DIR "/quenloctl");
+    for (int round = 0; round < 3; ++round) {
+        QTemporaryDir dir;
+        QProcess a;
+        QProcess b;
+        const QStringList args{QStringLiteral("--data-dir"), dir.path(), QStringLiteral("demo")};
+        a.start(ctl, args);
+        b.start(ctl, args);
+        QVERIFY(a.waitForFinished(120000));
+        QVERIFY(b.waitForFinished(120000));
+        QCOMPARE(a.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(b.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(int(a.exitCode() == 0) + int(b.exitCode() == 0), 1);
+        QProcess& loser = a.exitCode() == 0 ? b : a;
+        const QString err = QString::fromUtf8(loser.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("已经存在")), qPrintable(err));
+        QVERIFY(loser.readAllStandardOutput().isEmpty());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("js.db")});
+        ConnectionSettings s;
+        s.sqliteFile = dir.filePath(QStringLiteral("js.db"));
+        QVERIFY(Database::open(s));
+        QCOMPARE(QueryScalar(QStringLiteral("select count(*) from grxx")).toInt(), 200);
+        QVERIFY(QueryScalar(QStringLiteral("select count(*) from dwxx")).toInt() > 0);
+        Database::close();
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSetup)

@@ -135,6 +135,11 @@ QToolBar* ReportDesigner::buildToolBar()
     return bar;
 }
 
+ReportDesigner::~ReportDesigner()
+{
+    disconnect(m_scene, nullptr, this, nullptr);
+}
+
 void ReportDesigner::buildCanvas()
 {
     m_scene = new QGraphicsScene(this);

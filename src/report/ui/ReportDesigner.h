@@ -28,6 +28,9 @@ public:
     static QPointF snap(const QPointF& scenePoint);
 
     explicit ReportDesigner(Report& report, QWidget* parent = nullptr);
+    // The scene outlives the dialog's own members (it is a child, deleted by the base class)
+    // and reports a changed selection while its items go: that must not reach this dialog.
+    ~ReportDesigner() override;
 
     const ReportTemplate& currentTemplate() const { return m_template; }
     QUndoStack* undoStack() const { return m_undo; }
