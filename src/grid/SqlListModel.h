@@ -103,6 +103,7 @@ public:
     QVariant value(int row, const QString& field) const;
     // Rows in the whole result, and the footer sum of a column (0 when it has none).
     int totalRows() const { return m_total; }
+    int rowsHeld() const { return int(m_rows.size()); }
     QVariant footerSum(int column) const { return m_sums.value(column); }
     QString displayText(int column, const QVariant& value) const;
 
