@@ -152,9 +152,30 @@ int main(int argc, char** argv)
             rssMax = std::max(rssMax, residentKb());
     }
     rssMax = std::max(rssMax, residentKb());
+    // the raw cost of reading on from a row in the middle by its sort values (what a window
+    // read while scrolling is)
+    double rawKeyset = 0;
+    {
+        QElapsedTimer r;
+        r.start();
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(raw,
+                           "select idbh, xm, gmsfhm, mzlj, zylj from grxx where "
+                           "(mzlj < ? or (mzlj = ? and idbh > ?)) order by mzlj desc, idbh "
+                           "limit 256",
+                           -1, &st, nullptr);
+        sqlite3_bind_int(st, 1, 50000);
+        sqlite3_bind_int(st, 2, 50000);
+        sqlite3_bind_int(st, 3, 50000);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int c = 0; c < 5; ++c)
+                sqlite3_column_text(st, c);
+        sqlite3_finalize(st);
+        rawKeyset = r.nsecsElapsed() / 1e6;
+    }
     std::printf("PageDown through all %d rows: %.0f ms in all, slowest page %.1f ms (at row %d); "
-                "raw whole sorted query %.1f ms\n",
-                model.totalRows(), all.nsecsElapsed() / 1e6, slowest, slowestAt, rawAll);
+                "raw whole sorted query %.1f ms, raw 256 rows on from a middle row %.1f ms\n",
+                model.totalRows(), all.nsecsElapsed() / 1e6, slowest, slowestAt, rawAll, rawKeyset);
     std::printf("memory: resident %ld kB before the list, at most %ld kB while scrolling "
                 "(+%ld kB); the model holds %d rows\n",
                 rssBefore, rssMax, rssMax - rssBefore, model.rowCount() > 0 ? model.rowsHeld() : 0);
