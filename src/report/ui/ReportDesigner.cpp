@@ -258,11 +258,7 @@ void ReportDesigner::rebuild()
         item->setFlag(QGraphicsItem::ItemIsSelectable);
         item->setSelected(m_selection.first < 0 && b == m_selectedBand);
         for (int i = 0; i < band.objects.size(); ++i) {
-            const ReportObject& o = band.objects.at(i);
-            const QRectF r(o.rect.x() * Scale, o.rect.y() * Scale, o.rect.width() * Scale,
-                           o.rect.height() * Scale);
-            auto* obj =
-                new ReportObjectItem(this, b, i, r, o.text, o.kind == ReportObjectKind::Line, item);
+            auto* obj = new ReportObjectItem(this, b, i, band.objects.at(i), item);
             obj->setSelected(m_selection == qMakePair(b, i));
         }
         y += band.height * Scale + Scale;
@@ -454,6 +450,18 @@ void ReportDesigner::deleteBand(int band)
     t.bands.removeAt(band);
     m_selectedBand = -1;
     change(QStringLiteral("删除区域"), t, {-1, -1});
+}
+
+void ReportDesigner::done(int result)
+{
+    if (!m_undo->isClean()) {
+        const PromptButton answer = ShowMessageBox(
+            QStringLiteral("当前报表模板已经修改，现在保存吗？"), QStringLiteral("提示"),
+            PromptIcon::Question, PromptButton::Yes | PromptButton::No | PromptButton::Cancel);
+        if (answer == PromptButton::Cancel || (answer == PromptButton::Yes && !save()))
+            return;
+    }
+    QDialog::done(result);
 }
 
 bool ReportDesigner::save()
