@@ -287,6 +287,11 @@ void TestReportScreens::designerAsksBeforeClosingUnsaved()
     const double s = ReportDesigner::Scale;
     designer.objectDragged(
         band, index, QRectF((was.x() + 4) * s, was.y() * s, was.width() * s, was.height() * s));
+    // the toolbar keeps its captions (the step is in the tooltip), so 关闭 stays where it was
+    auto* undoAction = designer.findChild<QAction*>(QStringLiteral("actUndo"));
+    QVERIFY(undoAction && undoAction->isEnabled());
+    QCOMPARE(undoAction->text(), QStringLiteral("撤销"));
+    QCOMPARE(undoAction->toolTip(), QStringLiteral("撤销移动对象"));
     prompter.queueAnswer(PromptButton(answer));
     // "关闭" on the toolbar
     QAction* close = nullptr;

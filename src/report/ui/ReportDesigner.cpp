@@ -4,6 +4,7 @@
 #include "report/Report.h"
 #include "report/ui/ReportObjectItem.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -109,10 +110,24 @@ QToolBar* ReportDesigner::buildToolBar()
     auto* bar = new QToolBar(this);
     bar->addAction(QStringLiteral("保存"), this, [this] { save(); })
         ->setObjectName(QStringLiteral("actSave"));
-    auto* undo = m_undo->createUndoAction(this, QStringLiteral("撤销"));
+    // Undo and redo keep their short captions (the step in the tooltip), so that the toolbar
+    // does not shift under the mouse after every change.
+    auto* undo = new QAction(QStringLiteral("撤销"), this);
+    undo->setObjectName(QStringLiteral("actUndo"));
     undo->setShortcut(QKeySequence::Undo);
-    auto* redo = m_undo->createRedoAction(this, QStringLiteral("重做"));
+    undo->setEnabled(false);
+    connect(undo, &QAction::triggered, m_undo, &QUndoStack::undo);
+    connect(m_undo, &QUndoStack::canUndoChanged, undo, &QAction::setEnabled);
+    connect(m_undo, &QUndoStack::undoTextChanged, undo,
+            [undo](const QString& step) { undo->setToolTip(QStringLiteral("撤销") + step); });
+    auto* redo = new QAction(QStringLiteral("重做"), this);
+    redo->setObjectName(QStringLiteral("actRedo"));
     redo->setShortcut(QKeySequence::Redo);
+    redo->setEnabled(false);
+    connect(redo, &QAction::triggered, m_undo, &QUndoStack::redo);
+    connect(m_undo, &QUndoStack::canRedoChanged, redo, &QAction::setEnabled);
+    connect(m_undo, &QUndoStack::redoTextChanged, redo,
+            [redo](const QString& step) { redo->setToolTip(QStringLiteral("重做") + step); });
     bar->addAction(undo);
     bar->addAction(redo);
     bar->addSeparator();
