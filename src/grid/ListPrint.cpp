@@ -10,12 +10,36 @@
 
 namespace {
 constexpr double MarginMm = 2.0;
+constexpr double BodyPoints = 9;
+constexpr double SmallestPoints = 5; // below this a list is unreadable: cut texts instead
 
-QFont bodyFont()
+QFont bodyFont(double points = BodyPoints)
 {
     QFont f;
-    f.setPointSizeF(9);
+    f.setPointSizeF(points);
     return f;
+}
+
+// Cells whose texts must print whole: every cell of a numeric column, number-like texts of the
+// others, and the footer row.
+bool mustPrintWhole(const GridColumn& c, const QString& text)
+{
+    return !text.isEmpty() && (c.isNumeric() || ListPrint::isNumberText(text));
+}
+
+// The widest text of each column that must print whole, at a font's metrics (0 for none).
+QList<double> widestWhole(const ListPrintJob& job, const QFontMetricsF& fm)
+{
+    QList<double> widest(job.columns.size(), 0.0);
+    auto measure = [&](const QStringList& cells, bool footer) {
+        for (int i = 0; i < job.columns.size() && i < cells.size(); ++i)
+            if (footer ? !cells.at(i).isEmpty() : mustPrintWhole(job.columns.at(i), cells.at(i)))
+                widest[i] = std::max(widest[i], fm.horizontalAdvance(cells.at(i)));
+    };
+    for (const QStringList& row : job.rows)
+        measure(row, false);
+    measure(job.footer, true);
+    return widest;
 }
 
 QFont headingFont(const ListPrintJob& job)
@@ -36,9 +60,9 @@ struct Metrics
     int titleLine = 0;
 };
 
-Metrics metricsFor(const ListPrintJob& job, QPagedPaintDevice& device)
+Metrics metricsFor(const ListPrintJob& job, QPagedPaintDevice& device, double bodyPoints)
 {
-    const QFontMetrics body(bodyFont(), &device);
+    const QFontMetrics body(bodyFont(bodyPoints), &device);
     const QFontMetrics heading(headingFont(job), &device);
     Metrics m;
     m.line = body.height() + body.height() / 3;
@@ -65,14 +89,75 @@ QString titleText(const ListPrintJob& job)
 }
 } // namespace
 
+bool ListPrint::isNumberText(const QString& text)
+{
+    bool digit = false;
+    for (QChar c : text) {
+        if (c.isDigit())
+            digit = true;
+        else if (!QStringLiteral(" -+.,:/()%Xx￥").contains(c))
+            return false;
+    }
+    return digit;
+}
+
+ListPrint::Fit ListPrint::fit(const ListPrintJob& job, QPagedPaintDevice& device)
+{
+    const int page = device.width();
+    const double pad = device.logicalDpiX() / 25.4 * 1.2; // 0.6 mm each side of a text
+    const double scale = device.logicalDpiX() / 96.0;     // widths are screen pixels
+    Fit f;
+    // measured once; text widths follow the font size closely enough (a little slack below)
+    const QList<double> wholeAtBody = widestWhole(job, QFontMetricsF(bodyFont(), &device));
+    for (double points = BodyPoints;; points = std::max(SmallestPoints, points * 0.9)) {
+        f.pointSize = points;
+        QList<double> whole;
+        for (double w : wholeAtBody)
+            whole << w * points / BodyPoints * (points < BodyPoints ? 1.05 : 1.0);
+        // each column at its designed width, widened to its widest whole text
+        QList<double> want, least;
+        double wanted = 0, leastTotal = 0;
+        for (int i = 0; i < job.columns.size(); ++i) {
+            const double l = whole.at(i) > 0 ? whole.at(i) + 2 * pad : 0.0;
+            want << std::max(std::max(1, job.columns.at(i).width) * scale, l);
+            least << l;
+            wanted += want.last();
+            leastTotal += l;
+        }
+        f.widths.clear();
+        if (wanted <= page) {
+            for (double w : want)
+                f.widths << int(w);
+            return f;
+        }
+        if (leastTotal <= page) {
+            // narrow the columns above their least width in proportion; what they must show
+            // whole stays whole
+            const double spare = page - leastTotal;
+            const double room = wanted - leastTotal;
+            for (int i = 0; i < want.size(); ++i)
+                f.widths << std::max(
+                    1, int(least.at(i) + (want.at(i) - least.at(i)) * spare / std::max(1.0, room)));
+            return f;
+        }
+        if (points <= SmallestPoints) {
+            // even the smallest font cannot hold them: every column in proportion
+            for (double w : want)
+                f.widths << std::max(1, int(w * page / wanted));
+            return f;
+        }
+    }
+}
+
 ListPrint::Layout ListPrint::layout(const ListPrintJob& job, QPagedPaintDevice& device)
 {
-    const Metrics m = metricsFor(job, device);
+    const Metrics m = metricsFor(job, device, fit(job, device).pointSize);
     const int body = device.height() - m.header - m.footer;
     Layout l;
     l.rowsPerPage = std::max(1, body / m.line - 1); // one line for the column titles
     l.firstPageRows = std::max(1, (body - m.title) / m.line - 1);
-    const int rows = int(job.rows.size());
+    // the footer row prints under the last row, as one more row
+    const int rows = int(job.rows.size()) + (job.footer.isEmpty() || job.rows.isEmpty() ? 0 : 1);
     if (rows == 0)
         l.pages = job.style == ListPrintJob::Style::Title ? 0 : 1;
     else if (rows <= l.firstPageRows)
@@ -84,9 +169,11 @@ ListPrint::Layout ListPrint::layout(const ListPrintJob& job, QPagedPaintDevice& 
 
 bool ListPrint::prefersLandscape(const ListPrintJob& job)
 {
-    int total = 0;
-    for (const auto& c : job.columns)
-        total += std::max(1, c.width);
+    // screen pixels: the designed widths, widened to the widest texts printed whole
+    const QList<double> whole = widestWhole(job, QFontMetricsF(bodyFont()));
+    double total = 0;
+    for (int i = 0; i < job.columns.size(); ++i)
+        total += std::max(double(std::max(1, job.columns.at(i).width)), whole.at(i) + 10);
     // wider than the printable width of a portrait A4 page (206 mm at 96 pixels to the inch)
     return total > 206.0 / 25.4 * 96.0;
 }
@@ -104,21 +191,15 @@ namespace {
 class PageWriter
 {
 public:
-    PageWriter(const ListPrintJob& job, QPagedPaintDevice& device, QPainter& painter)
-        : m_job(job), m_device(device), m_p(painter), m_m(metricsFor(job, device)),
-          m_width(device.width()), m_heading(headingFont(job)), m_body(bodyFont()),
-          m_titles(m_body), m_bodyMetrics(m_body, &device), m_title(titleText(job))
+    PageWriter(const ListPrintJob& job, QPagedPaintDevice& device, QPainter& painter,
+               const ListPrint::Fit& fit)
+        : m_job(job), m_device(device), m_p(painter), m_m(metricsFor(job, device, fit.pointSize)),
+          m_width(device.width()), m_heading(headingFont(job)), m_body(bodyFont(fit.pointSize)),
+          m_titles(m_body), m_bodyMetrics(m_body, &device), m_title(titleText(job)),
+          m_widths(fit.widths)
     {
         m_titles.setBold(true);
         m_titleMetrics.emplace(m_titles, &device);
-        // Column widths are screen pixels (96 to the inch): printed at their size, or narrowed
-        // in proportion when the columns are wider than the page, so that none is cut off.
-        int total = 0;
-        for (const auto& c : job.columns)
-            total += std::max(1, c.width);
-        m_scale = device.logicalDpiX() / 96.0;
-        if (total * m_scale > m_width)
-            m_scale = double(m_width) / total;
     }
 
     // The heading in the page header and, on the first page, the title block.
@@ -152,20 +233,29 @@ public:
         drawRow(titles, true);
     }
 
-    void drawRow(const QStringList& cells, bool bold)
+    // A row of cells: the column titles (bold), a list row, or the footer row.
+    void drawRow(const QStringList& cells, bool bold, bool footer = false)
     {
         m_p.setFont(bold ? m_titles : m_body);
         const QFontMetrics& fm = bold ? *m_titleMetrics : m_bodyMetrics;
+        const int pad = std::max(2, int(m_device.logicalDpiX() / 25.4 * 0.6));
         int x = 0;
         for (int i = 0; i < m_job.columns.size(); ++i) {
-            const int w = int(std::max(1, m_job.columns.at(i).width) * m_scale);
+            const int w = m_widths.value(i, 1);
             const QRect cell(x, m_y, w, m_m.line);
+            if (footer)
+                m_p.fillRect(cell, QColor(236, 236, 236));
             m_p.drawRect(cell);
-            const bool right = m_job.columns.at(i).isNumeric() && !bold;
-            // a text wider than its cell is cut with an ellipsis, never drawn over the next
-            m_p.drawText(cell.adjusted(2, 0, -2, 0),
+            const GridColumn& c = m_job.columns.at(i);
+            const bool right = c.isNumeric() && !bold;
+            const QString text = cells.value(i);
+            // Numbers, dates and the footer print whole (the column was made wide enough); a
+            // longer text is cut with an ellipsis, never drawn over the next cell.
+            const bool whole = footer || (!bold && mustPrintWhole(c, text));
+            m_p.drawText(cell.adjusted(pad, 0, -pad, 0),
                          (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
-                         fm.elidedText(cells.value(i), Qt::ElideRight, std::max(0, w - 4)));
+                         whole ? text
+                               : fm.elidedText(text, Qt::ElideRight, std::max(0, w - 2 * pad)));
             x += w;
         }
         m_y += m_m.line;
@@ -194,7 +284,7 @@ private:
     const QFontMetrics m_bodyMetrics;
     std::optional<QFontMetrics> m_titleMetrics;
     const QString m_title;
-    double m_scale = 1.0;
+    const QList<int> m_widths;
     int m_y = 0;
 };
 } // namespace
@@ -212,7 +302,9 @@ bool ListPrint::print(const ListPrintJob& job, QPagedPaintDevice& device, Layout
     QPainter p;
     if (!p.begin(&device))
         return false;
-    PageWriter writer(job, device, p);
+    PageWriter writer(job, device, p, fit(job, device));
+    const int rows = int(job.rows.size());
+    const bool footerRow = !job.footer.isEmpty() && rows > 0;
     int printed = 0;
     for (int page = 1; page <= l.pages; ++page) {
         if (progress && !progress(page, l.pages))
@@ -222,9 +314,12 @@ bool ListPrint::print(const ListPrintJob& job, QPagedPaintDevice& device, Layout
         writer.drawTop(page);
         writer.drawColumnTitles();
         const int count = page == 1 ? l.firstPageRows : l.rowsPerPage;
-        for (int r = printed; r < std::min<int>(int(job.rows.size()), printed + count); ++r)
+        const int end = printed + count;
+        for (int r = printed; r < std::min(rows, end); ++r)
             writer.drawRow(job.rows.at(r), false);
-        printed += count;
+        if (footerRow && printed <= rows && rows < end)
+            writer.drawRow(job.footer, false, true);
+        printed = end;
         writer.drawFooter(page, l.pages);
     }
     return p.end();

@@ -130,70 +130,199 @@ void SqlListModel::refresh()
 void SqlListModel::reload()
 {
     beginResetModel();
-    m_rows.clear();
+    m_windows.clear();
+    m_recent.clear();
     m_sums.clear();
     m_total = 0;
-    endResetModel();
-    if (m_sql.isEmpty())
-        return;
-    // Count and sums over the whole result, in one statement.
-    QStringList aggregates{QStringLiteral("count(*)")};
-    for (const auto& c : m_columns)
-        aggregates << (c.footer == GridColumn::Footer::Sum ? QStringLiteral("sum(%1)").arg(c.field)
-                                                           : QStringLiteral("null"));
-    QSqlQuery q = OpenQuerySql(QStringLiteral("select ") + aggregates.join(QStringLiteral(", ")) +
-                                   QStringLiteral(" from (") + m_sql + QStringLiteral(") list_all"),
-                               m_values);
-    if (q.next()) {
-        m_total = q.value(0).toInt();
-        for (int i = 0; i < m_columns.size(); ++i)
-            m_sums << q.value(i + 1);
+    if (!m_sql.isEmpty()) {
+        try {
+            // Count and sums over the whole result, in one statement.
+            QStringList aggregates{QStringLiteral("count(*)")};
+            for (const auto& c : m_columns)
+                aggregates << (c.footer == GridColumn::Footer::Sum
+                                   ? QStringLiteral("sum(%1)").arg(c.field)
+                                   : QStringLiteral("null"));
+            QSqlQuery q =
+                OpenQuerySql(QStringLiteral("select ") + aggregates.join(QStringLiteral(", ")) +
+                                 QStringLiteral(" from (") + m_sql + QStringLiteral(") list_all"),
+                             m_values);
+            if (q.next()) {
+                m_total = q.value(0).toInt();
+                for (int i = 0; i < m_columns.size(); ++i)
+                    m_sums << q.value(i + 1);
+            }
+        } catch (...) {
+            endResetModel();
+            throw;
+        }
     }
-    fetchPage();
+    endResetModel();
 }
 
-void SqlListModel::fetchPage()
+int SqlListModel::rowsHeld() const
 {
-    if (m_rows.size() >= m_total)
-        return;
-    const QString sql = QStringLiteral("select * from (") + m_sql +
-                        QStringLiteral(") list_page order by ") + orderClause() +
-                        QStringLiteral(" limit ? offset ?");
+    int n = 0;
+    for (const auto& w : m_windows)
+        n += int(w.size());
+    return n;
+}
+
+const QVariantList* SqlListModel::rowAt(int row) const
+{
+    if (row < 0 || row >= m_total)
+        return nullptr;
+    const int window = row / PageSize;
+    auto it = m_windows.find(window);
+    if (it == m_windows.end()) {
+        QList<QVariantList> rows;
+        try {
+            rows = readWindow(window * PageSize, std::min(PageSize, m_total - window * PageSize));
+        } catch (const DatabaseError&) {
+            // shown empty; the next refresh reads again
+        }
+        if (m_recent.size() >= CachedWindows)
+            m_windows.remove(m_recent.takeFirst());
+        it = m_windows.insert(window, rows);
+    } else {
+        m_recent.removeOne(window);
+    }
+    m_recent << window;
+    const int at = row - window * PageSize;
+    return at < it->size() ? &it->at(at) : nullptr; // rows may have vanished meanwhile
+}
+
+QList<QVariantList> SqlListModel::readWindow(int first, int count) const
+{
+    const int window = first / PageSize;
+    QString where;
     QVariantList values = m_values;
-    // Each page re-runs the ordered query; growing pages keep the number of runs logarithmic
-    // while the operator scrolls far down a large list.
-    values << std::max(PageSize, int(m_rows.size())) << int(m_rows.size());
+    bool backwards = false;
+    int offset = 0;
+    // Scrolling on from a window held: the rows after its last row (or before the first row of
+    // the window after it), found by their sort values, so that the database reads only as far
+    // as the window. This needs a key that breaks every tie.
+    const auto before = m_windows.constFind(window - 1);
+    const auto after = m_windows.constFind(window + 1);
+    if (!m_keyOrder.isEmpty() && before != m_windows.cend() && before->size() == PageSize) {
+        where = keysetCondition(before->last(), values);
+    } else if (!m_keyOrder.isEmpty() && after != m_windows.cend() && !after->isEmpty()) {
+        where = keysetCondition(after->first(), values, true);
+        backwards = true;
+    } else {
+        // A jump: LIMIT/OFFSET, the back half of the list read in reverse order from its end,
+        // so that the database never walks past more than half of the sorted rows.
+        backwards = first + count / 2 > m_total / 2;
+        offset = backwards ? m_total - first - count : first;
+    }
+    const QString sql = QStringLiteral("select * from (") + m_sql + QStringLiteral(") list_page") +
+                        (where.isEmpty() ? QString() : QStringLiteral(" where ") + where) +
+                        QStringLiteral(" order by ") +
+                        (backwards ? reversedOrderClause() : orderClause()) +
+                        QStringLiteral(" limit ? offset ?");
+    values << count << offset;
     QSqlQuery q = OpenQuerySql(sql, values);
-    QList<QVariantList> page;
-    readRows(q, [&page](const QVariantList& row) {
-        page << row;
+    QList<QVariantList> rows;
+    rows.reserve(count);
+    readRows(q, [&rows](const QVariantList& row) {
+        rows << row;
         return true;
     });
-    if (page.isEmpty()) {
-        m_total = int(m_rows.size()); // rows vanished meanwhile
-        return;
-    }
-    beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + page.size() - 1));
-    m_rows += page;
-    endInsertRows();
+    if (backwards)
+        std::reverse(rows.begin(), rows.end());
+    return rows;
 }
 
-QString SqlListModel::orderClause() const
+QString SqlListModel::keysetCondition(const QVariantList& boundary, QVariantList& values,
+                                      bool beforeIt) const
 {
-    // A total order, so that pages neither repeat nor skip rows: the sorted column first, then
-    // the key (or every other column) to break ties.
+    // Rows after (or before) the boundary row in the shown order: for the order terms
+    // t1..tn, (t1 beyond v1) or (t1 = v1 and t2 beyond v2) or ... NULLs sort as the smallest
+    // values on SQLite and as the largest on PostgreSQL, and the condition follows that.
+    const bool nullsLargest = Database::backend() == Backend::Postgres;
+    QStringList alternatives;
+    QStringList equalSoFar;
+    QVariantList equalValues;
+    for (const QString& term : orderTerms()) {
+        const QStringList words = term.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QString field = words.value(0);
+        const int column = columnOf(field);
+        if (column < 0)
+            return QStringLiteral("1 = 0"); // a key the columns do not hold: not used here
+        const QVariant v = boundary.value(column);
+        bool ascending = words.size() < 2 ||
+                         words.last().compare(QLatin1String("desc"), Qt::CaseInsensitive) != 0;
+        if (beforeIt)
+            ascending = !ascending;
+        const bool nullsLast = ascending == nullsLargest;
+        QString beyond;
+        QVariantList beyondValues;
+        if (v.isNull()) {
+            beyond = nullsLast ? QString() : field + QStringLiteral(" is not null");
+        } else {
+            beyond = field + (ascending ? QStringLiteral(" > ?") : QStringLiteral(" < ?"));
+            beyondValues << v;
+            if (nullsLast)
+                beyond = QStringLiteral("(") + beyond + QStringLiteral(" or ") + field +
+                         QStringLiteral(" is null)");
+        }
+        if (!beyond.isEmpty()) {
+            QStringList parts = equalSoFar;
+            parts << beyond;
+            alternatives << QStringLiteral("(") + parts.join(QStringLiteral(" and ")) +
+                                QStringLiteral(")");
+            values << equalValues << beyondValues;
+        }
+        if (v.isNull()) {
+            equalSoFar << field + QStringLiteral(" is null");
+        } else {
+            equalSoFar << field + QStringLiteral(" = ?");
+            equalValues << v;
+        }
+    }
+    return alternatives.isEmpty()
+               ? QStringLiteral("1 = 0")
+               : QStringLiteral("(") + alternatives.join(QStringLiteral(" or ")) +
+                     QStringLiteral(")");
+}
+
+QStringList SqlListModel::orderTerms() const
+{
+    // A total order, so that windows neither repeat nor skip rows: the sorted column first,
+    // then the key (or every other column) to break ties.
     QStringList order;
     if (m_sortColumn >= 0)
         order << m_columns.at(m_sortColumn).field + (m_sortOrder == Qt::AscendingOrder
                                                          ? QStringLiteral(" asc")
                                                          : QStringLiteral(" desc"));
-    if (!m_keyOrder.isEmpty())
-        order << m_keyOrder;
-    else
+    if (!m_keyOrder.isEmpty()) {
+        for (const QString& term : m_keyOrder.split(QLatin1Char(',')))
+            order << term.trimmed();
+    } else {
         for (int i = 0; i < m_columns.size(); ++i)
             if (i != m_sortColumn)
                 order << m_columns.at(i).field;
-    return order.join(QStringLiteral(", "));
+    }
+    return order;
+}
+
+QString SqlListModel::orderClause() const
+{
+    return orderTerms().join(QStringLiteral(", "));
+}
+
+QString SqlListModel::reversedOrderClause() const
+{
+    // Each direction turned round; NULLs follow, as both databases place them by direction.
+    QStringList reversed;
+    for (const QString& term : orderTerms()) {
+        QStringList words = term.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QString last = words.size() > 1 ? words.last().toLower() : QString();
+        if (last == QLatin1String("desc") || last == QLatin1String("asc"))
+            words.removeLast();
+        words << (last == QLatin1String("desc") ? QStringLiteral("asc") : QStringLiteral("desc"));
+        reversed << words.join(QLatin1Char(' '));
+    }
+    return reversed.join(QStringLiteral(", "));
 }
 
 void SqlListModel::forEachRow(const std::function<bool(const QVariantList& row)>& f) const
@@ -232,9 +361,8 @@ int SqlListModel::columnOf(const QString& field) const
 QVariant SqlListModel::value(int row, const QString& field) const
 {
     const int c = columnOf(field);
-    if (row < 0 || row >= m_rows.size() || c < 0)
-        return {};
-    return m_rows.at(row).at(c);
+    const QVariantList* r = c < 0 ? nullptr : rowAt(row);
+    return r ? r->value(c) : QVariant();
 }
 
 QString SqlListModel::displayText(int column, const QVariant& v) const
@@ -244,7 +372,7 @@ QString SqlListModel::displayText(int column, const QVariant& v) const
 
 int SqlListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : m_total;
 }
 
 int SqlListModel::columnCount(const QModelIndex& parent) const
@@ -254,9 +382,12 @@ int SqlListModel::columnCount(const QModelIndex& parent) const
 
 QVariant SqlListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() >= m_total)
         return {};
-    const QVariant v = m_rows.at(index.row()).at(index.column());
+    if (role != Qt::DisplayRole && role != ValueRole && role != Qt::TextAlignmentRole)
+        return {};
+    const QVariantList* row = role == Qt::TextAlignmentRole ? nullptr : rowAt(index.row());
+    const QVariant v = row ? row->value(index.column()) : QVariant();
     switch (role) {
     case Qt::DisplayRole:
         return displayText(index.column(), v);
@@ -280,22 +411,6 @@ QVariant SqlListModel::headerData(int section, Qt::Orientation o, int role) cons
     if (o == Qt::Vertical && role == Qt::DisplayRole)
         return section + 1;
     return {};
-}
-
-bool SqlListModel::canFetchMore(const QModelIndex& parent) const
-{
-    return !parent.isValid() && m_rows.size() < m_total;
-}
-
-void SqlListModel::fetchMore(const QModelIndex& parent)
-{
-    if (parent.isValid())
-        return;
-    try {
-        fetchPage();
-    } catch (const DatabaseError&) {
-        m_total = int(m_rows.size());
-    }
 }
 
 void SqlListModel::sort(int column, Qt::SortOrder order)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariantList>
@@ -60,14 +61,19 @@ struct GridColumn
     GridColumn withCentredCells() const;
 };
 
-// A list bound to a query. Rows are fetched in pages as the view scrolls, sorting re-runs the
-// query ordered by a column, and the footer's count and sums are computed by the database over
-// the whole result, so large results never load whole.
+// A list bound to a query. The model has as many rows as the result; a row is read when the
+// view asks for it, with the window of PageSize rows around it: scrolling on from a window held
+// reads the rows beyond its boundary row by their sort values (keyset), a jump reads by
+// LIMIT/OFFSET (the back half in reverse order from the end, so that the end of a list is as
+// quick as its start), and only the last CachedWindows windows are kept, so memory stays flat
+// however far the list is scrolled. Sorting re-runs the query ordered by a column; the footer's
+// count and sums are computed by the database over the whole result.
 class SqlListModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     static constexpr int PageSize = 256;
+    static constexpr int CachedWindows = 8;
     // The raw value of a cell, for sorting and for screens reading the current row.
     static constexpr int ValueRole = Qt::UserRole + 1;
 
@@ -106,6 +112,8 @@ public:
     QVariant value(int row, const QString& field) const;
     // Rows in the whole result, and the footer sum of a column (0 when it has none).
     int totalRows() const { return m_total; }
+    // Rows held in memory now (at most CachedWindows * PageSize).
+    int rowsHeld() const;
     QVariant footerSum(int column) const { return m_sums.value(column); }
     QString displayText(int column, const QVariant& value) const;
 
@@ -116,15 +124,22 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
-    bool canFetchMore(const QModelIndex& parent) const override;
-    void fetchMore(const QModelIndex& parent) override;
     void sort(int column, Qt::SortOrder order) override;
     // Back to the designed order.
     void clearSort();
 
 private:
     void reload();
-    void fetchPage();
+    // The row at a position, reading its window when it is not held; nullptr past the end.
+    const QVariantList* rowAt(int row) const;
+    QList<QVariantList> readWindow(int first, int count) const;
+    // The condition (its values appended to `values`) for the rows after `boundary` in the
+    // shown order, or before it.
+    QString keysetCondition(const QVariantList& boundary, QVariantList& values,
+                            bool beforeIt = false) const;
+    // The order clause with every direction turned round.
+    QString reversedOrderClause() const;
+    QStringList orderTerms() const;
     // Each row of a result in the columns' order.
     void readRows(QSqlQuery& q, const std::function<bool(const QVariantList& row)>& f) const;
 
@@ -132,7 +147,9 @@ private:
     QVariantList m_values;
     QList<GridColumn> m_columns;
     QString m_keyOrder;
-    QList<QVariantList> m_rows;
+    // windows held, by index, the most recently used last
+    mutable QHash<int, QList<QVariantList>> m_windows;
+    mutable QList<int> m_recent;
     QVariantList m_sums;
     int m_total = 0;
     int m_sortColumn = -1;

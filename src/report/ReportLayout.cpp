@@ -324,17 +324,8 @@ private:
     {
         auto& ops = doc.pages.last().ops;
         for (const auto& o : b.objects) {
-            ReportDrawOp op;
-            op.kind = o.kind;
-            op.name = o.name;
-            op.rect = o.rect.translated(t.page.left, y);
-            op.font = o.font;
-            op.align = o.align;
-            op.frame = o.frame;
-            op.lineWidth = o.lineWidth;
-            if (o.kind == ReportObjectKind::Text)
-                op.text = expand(o);
-            ops << op;
+            ops << DrawOpOf(o, QPointF(t.page.left + o.rect.x(), y + o.rect.y()),
+                            o.kind == ReportObjectKind::Text ? expand(o) : QString());
         }
         y += b.height;
     }
@@ -359,6 +350,21 @@ QString mm(double v)
     return QString::number(v, 'f', 1);
 }
 } // namespace
+
+ReportDrawOp DrawOpOf(const ReportObject& o, const QPointF& at, const QString& text)
+{
+    ReportDrawOp op;
+    op.kind = o.kind;
+    op.name = o.name;
+    op.rect = QRectF(at, o.rect.size());
+    op.font = o.font;
+    op.align = o.align;
+    op.frame = o.frame;
+    op.lineWidth = o.lineWidth;
+    if (o.kind == ReportObjectKind::Text)
+        op.text = text;
+    return op;
+}
 
 ReportDocument LayoutReport(const ReportTemplate& report, const ReportData& data)
 {

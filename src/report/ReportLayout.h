@@ -39,6 +39,11 @@ struct ReportDocument
     QStringList texts() const;
 };
 
+// The draw operation of a template object at a place on the page, showing `text` (the layout
+// gives the expanded fields, the designer the text as written): the same font, size, weight,
+// alignment, frames and line width wherever the object is drawn.
+ReportDrawOp DrawOpOf(const ReportObject& object, const QPointF& at, const QString& text);
+
 // Lays the template out over the data. Field expressions in texts:
 //   [ds.column] or [ds."column"]   the current row's value of a bound dataset
 //   [Sum(ds.column)]               the sum over the dataset's rows of the current master row

@@ -100,6 +100,17 @@ void ReportPainter::paintPage(QPainter& p, const ReportDocument& doc, int pageIn
     p.restore();
 }
 
+void ReportPainter::paintOp(QPainter& p, const ReportDrawOp& op, double pixelsPerMm)
+{
+    ensureFonts();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(pixelsPerMm / Units, pixelsPerMm / Units);
+    drawOp(p, op);
+    p.restore();
+}
+
 bool ReportPainter::paintAll(QPagedPaintDevice& device, const ReportDocument& doc)
 {
     const auto orientation =

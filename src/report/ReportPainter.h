@@ -11,6 +11,9 @@ class QPagedPaintDevice;
 namespace ReportPainter {
 // Draws one page so that the whole page fills `target` (device coordinates of the painter).
 void paintPage(QPainter& painter, const ReportDocument& doc, int pageIndex, const QRectF& target);
+// Draws one operation with `pixelsPerMm` painter units to the millimetre (the designer's
+// canvas); the same drawing as on a page.
+void paintOp(QPainter& painter, const ReportDrawOp& op, double pixelsPerMm);
 // Draws every page on a paged device (a printer or a PDF writer), one device page each, with
 // the report's page size and no margins of the device's own.
 bool paintAll(QPagedPaintDevice& device, const ReportDocument& doc);

@@ -12,8 +12,11 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +28,7 @@ class TestStartup : public QObject
 private Q_SLOTS:
     void splashTextsInOrder();
     void cancelledLoginEnds();
+    void platformDialogsInChinese();
     void unusableDatabaseIsReported_data();
     void unusableDatabaseIsReported();
     void setupDialogCreatesTheDatabase();
@@ -79,6 +83,33 @@ void TestStartup::cancelledLoginEnds()
     startup.login = [](TMain&) { return false; };
     QVERIFY(!startup.run());
     QVERIFY(!startup.mainWindow()->isVisible());
+}
+
+void TestStartup::platformDialogsInChinese()
+{
+    QTemporaryDir dir;
+    DataFolder::setCurrent(dir.path());
+    ScriptedPrompter prompter;
+    Startup startup;
+    startup.offerSetup = [] { return false; };
+    startup.login = [](TMain&) { return false; };
+    startup.run();
+    QPrinter printer;
+    QPrintPreviewDialog preview(&printer);
+    QCOMPARE(preview.windowTitle(), QStringLiteral("打印预览"));
+    // the folder chooser: "Look in" and its buttons
+    QFileDialog folders;
+    folders.setOption(QFileDialog::DontUseNativeDialog);
+    folders.setFileMode(QFileDialog::Directory);
+    QStringList labels;
+    for (QLabel* l : folders.findChildren<QLabel*>())
+        labels << l->text();
+    QVERIFY2(labels.contains(QStringLiteral("查找范围：")), qPrintable(labels.join(u'|')));
+    QStringList buttons;
+    for (QPushButton* b : folders.findChildren<QPushButton*>())
+        buttons << b->text();
+    QVERIFY2(buttons.contains(QStringLiteral("取消")), qPrintable(buttons.join(u'|')));
+    QVERIFY2(!buttons.contains(QStringLiteral("Cancel")), qPrintable(buttons.join(u'|')));
 }
 
 void TestStartup::unusableDatabaseIsReported_data()

@@ -473,6 +473,25 @@ void TestEditTemplates::listTemplate()
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(list.tags, (QList<int>{1, 2, 3, 3}));
     QVERIFY(list.isVisible());
+
+    // A search box: Enter runs its search and presses no toolbar button; Esc keeps the list.
+    auto* box = new QLineEdit;
+    int searches = 0;
+    QPushButton* search = list.addSearch(QStringLiteral("名称："), box, QStringLiteral("查询"));
+    connect(search, &QPushButton::clicked, this, [&searches] { ++searches; });
+    QCOMPARE(box->parentWidget(), list.searchPanel());
+    box->show();
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("Ac"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClick(box, Qt::Key_Escape);
+    QCOMPARE(searches, 1);
+    QCOMPARE(list.tags, (QList<int>{1, 2, 3, 3}));
+    QVERIFY(list.isVisible());
+    QVERIFY(!search->isDefault() && !search->autoDefault());
+    search->setFocus();
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(searches, 2);
     list.button(TFrmTemplateEdit::CloseTag)->click();
     QCOMPARE(list.tags.last(), int(TFrmTemplateEdit::CloseTag));
     QVERIFY(!list.isVisible());

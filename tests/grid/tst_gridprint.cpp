@@ -18,6 +18,8 @@ private Q_SLOTS:
     void headingAndTitlePlaces();
     void wideListsPrintAcrossAndCutLongTexts_data();
     void wideListsPrintAcrossAndCutLongTexts();
+    void numbersPrintWholeAndTheFooterUnderTheLastRow_data();
+    void numbersPrintWholeAndTheFooterUnderTheLastRow();
 };
 
 namespace {
@@ -161,6 +163,88 @@ void TestGridPrint::wideListsPrintAcrossAndCutLongTexts()
     const QString text = pdfPageText(path, 1);
     QVERIFY(!text.contains(QStringLiteral("科技园区")));
     QVERIFY(text.contains(QStringLiteral("…")));
+}
+
+void TestGridPrint::numbersPrintWholeAndTheFooterUnderTheLastRow_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("otherColumns"); // more columns squeeze the page
+    QTest::addColumn<QString>("pageSize");
+    QTest::newRow("one page") << 3 << 0 << "";
+    QTest::newRow("crowded: landscape, smaller font") << 3 << 6 << "842 x 595 pts";
+    QTest::newRow("footer on the last of two pages") << 0 << 0 << "";
+}
+
+void TestGridPrint::numbersPrintWholeAndTheFooterUnderTheLastRow()
+{
+    // The unit list as printed: narrow designed columns for account and telephone numbers,
+    // ID numbers and dates; they print whole, and the footer row comes after the last row.
+    QFETCH(int, rows);
+    QFETCH(int, otherColumns);
+    QFETCH(QString, pageSize);
+    QTemporaryDir dir;
+    ListPrintJob j = job(0, ListPrintJob::Style::Footer);
+    j.columns << GridColumn::text("khyhzh", "开户银行帐号", 60)
+              << GridColumn::text("lxdh", "联系电话", 40)
+              << GridColumn::text("frsfzhm", "法人身份证号", 50)
+              << GridColumn::date("rq", "日期", 30) << GridColumn::money("je", "金额", true);
+    j.columns.last().width = 30;
+    for (int i = 0; i < otherColumns; ++i)
+        j.columns << GridColumn::text("bz", "备注", 160);
+    if (rows == 0) {
+        // two pages: find how many rows one holds
+        QPdfWriter probe(dir.filePath(QStringLiteral("probe.pdf")));
+        probe.setPageSize(QPageSize(QPageSize::A4));
+        probe.setResolution(300);
+        probe.setPageMargins(QMarginsF(2, 2, 2, 2), QPageLayout::Millimeter);
+        ListPrintJob one = j;
+        one.rows << QStringList();
+        rows = ListPrint::layout(one, probe).firstPageRows; // the footer spills onto page 2
+    }
+    for (int i = 1; i <= rows; ++i) {
+        QStringList row{QString::number(i),
+                        QStringLiteral("单位%1").arg(i),
+                        QStringLiteral("6222010020030040%1").arg(i, 3, 10, QLatin1Char('0')),
+                        QStringLiteral("0571-86100%1").arg(i, 3, 10, QLatin1Char('0')),
+                        QStringLiteral("33010619800101%1X").arg(i, 3, 10, QLatin1Char('0')),
+                        QStringLiteral("2026-12-11"),
+                        QStringLiteral("1234567.89")};
+        for (int k = 0; k < otherColumns; ++k)
+            row << QStringLiteral("说明");
+        j.rows << row;
+    }
+    j.footer = QStringList{QStringLiteral("合计："),
+                           QString::number(rows),
+                           QString(),
+                           QString(),
+                           QString(),
+                           QString(),
+                           QStringLiteral("99999999.99")};
+    for (int k = 0; k < otherColumns; ++k)
+        j.footer << QString();
+    const QString path = dir.filePath(QStringLiteral("units.pdf"));
+    ListPrint::Layout used;
+    QVERIFY(ListPrint::printToPdf(j, path, &used));
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    info.waitForFinished();
+    QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(pageSize));
+    QCOMPARE(used.pages, rows > 3 ? 2 : 1);
+    QString text;
+    for (int p = 1; p <= used.pages; ++p)
+        text += pdfPageText(path, p);
+    QVERIFY2(!text.contains(QStringLiteral("…")), qPrintable(text.left(400)));
+    QVERIFY(text.contains(QStringLiteral("6222010020030040%1").arg(rows, 3, 10, QLatin1Char('0'))));
+    QVERIFY(text.contains(QStringLiteral("0571-86100%1").arg(rows, 3, 10, QLatin1Char('0'))));
+    QVERIFY(text.contains(QStringLiteral("33010619800101%1X").arg(rows, 3, 10, QLatin1Char('0'))));
+    QVERIFY(text.contains(QStringLiteral("2026-12-11")));
+    QVERIFY(text.contains(QStringLiteral("1234567.89")));
+    // the footer row, after the last row, on the last page
+    const QString last = pdfPageText(path, used.pages);
+    QVERIFY2(last.contains(QStringLiteral("合计：")), qPrintable(last.left(400)));
+    QVERIFY(last.contains(QStringLiteral("99999999.99")));
+    QVERIFY(last.indexOf(QStringLiteral("合计：")) >
+            last.lastIndexOf(QStringLiteral("单位%1").arg(rows)));
 }
 
 QTEST_MAIN(TestGridPrint)

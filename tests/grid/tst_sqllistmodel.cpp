@@ -7,7 +7,8 @@ class TestSqlListModel : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void largeResultIsFetchedInPagesWithSumsOverAll();
+    void largeResultIsReadByWindowsWithSumsOverAll();
+    void windowsFollowTheSortedOrderEverywhere();
     void sortingRunsInTheDatabase_data();
     void sortingRunsInTheDatabase();
     void boundValuesFilter();
@@ -34,23 +35,62 @@ const QList<GridColumn> Columns{GridColumn::integer("idbh", "编号"), GridColum
                                 GridColumn::money("mzlj", "门诊报销累计", true)};
 } // namespace
 
-void TestSqlListModel::largeResultIsFetchedInPagesWithSumsOverAll()
+void TestSqlListModel::largeResultIsReadByWindowsWithSumsOverAll()
 {
     QUENLO_INSTALLED_DB(db);
     const int n = 100000;
     fillPersons(n);
     SqlListModel model;
-    model.setQuery(QStringLiteral("select idbh, xm, mzlj from grxx"), {}, Columns);
+    model.setQuery(QStringLiteral("select idbh, xm, mzlj from grxx"), {}, Columns,
+                   QStringLiteral("idbh"));
     QCOMPARE(model.totalRows(), n);
-    QCOMPARE(model.rowCount(), SqlListModel::PageSize);
+    // every row is there for the view; nothing is read before it is asked for
+    QCOMPARE(model.rowCount(), n);
+    QCOMPARE(model.rowsHeld(), 0);
     // sum of 1..n cents, exact
     QCOMPARE(model.footerSum(2).toLongLong(), qlonglong(n) * (n + 1) / 2);
     QCOMPARE(model.displayText(2, model.footerSum(2)), QStringLiteral("50000500.00"));
-    QVERIFY(model.canFetchMore({}));
-    model.fetchMore({});
-    QCOMPARE(model.rowCount(), 2 * SqlListModel::PageSize);
     QCOMPARE(model.data(model.index(SqlListModel::PageSize, 2), Qt::DisplayRole).toString(),
              QStringLiteral("2.57"));
+    // Ctrl+End and Ctrl+Home: only the windows shown are read
+    QCOMPARE(model.data(model.index(n - 1, 2), Qt::DisplayRole).toString(),
+             QStringLiteral("1000.00"));
+    QCOMPARE(model.data(model.index(0, 2), Qt::DisplayRole).toString(), QStringLiteral("0.01"));
+    QVERIFY(model.rowsHeld() <= 3 * SqlListModel::PageSize);
+    // scrolling through the whole list keeps memory flat
+    for (int r = 0; r < n; r += 97)
+        QCOMPARE(model.value(r, QStringLiteral("mzlj")).toLongLong(), qlonglong(r + 1));
+    QVERIFY(model.rowsHeld() <= SqlListModel::CachedWindows * SqlListModel::PageSize);
+}
+
+void TestSqlListModel::windowsFollowTheSortedOrderEverywhere()
+{
+    // Rows read by windows from either end, sorted by a column with ties and NULLs, come in
+    // exactly the order of the whole sorted query (what export and print read).
+    QUENLO_INSTALLED_DB(db);
+    const int n = 3 * SqlListModel::PageSize + 17;
+    fillPersons(n);
+    RunScratchSql(QStringLiteral("update grxx set mzlj = null where idbh % 11 = 0"));
+    RunScratchSql(QStringLiteral("update grxx set mzlj = 5 where idbh % 13 = 0"));
+    SqlListModel model;
+    model.setQuery(QStringLiteral("select idbh, xm, mzlj from grxx"), {}, Columns,
+                   QStringLiteral("idbh"));
+    for (int column : {1, 2})
+        for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            model.sort(column, order);
+            QList<qlonglong> whole;
+            model.forEachRow([&whole](const QVariantList& row) {
+                whole << row.at(0).toLongLong();
+                return true;
+            });
+            QCOMPARE(whole.size(), n);
+            // from the end backwards (Ctrl+End, then PageUp), then forwards
+            for (int r = n - 1; r >= 0; --r)
+                QCOMPARE(model.value(r, QStringLiteral("idbh")).toLongLong(), whole.at(r));
+            model.sort(column, order);
+            for (int r = 0; r < n; ++r)
+                QCOMPARE(model.value(r, QStringLiteral("idbh")).toLongLong(), whole.at(r));
+        }
 }
 
 void TestSqlListModel::sortingRunsInTheDatabase_data()
@@ -76,8 +116,6 @@ void TestSqlListModel::sortingRunsInTheDatabase()
     SqlListModel model;
     model.setQuery(QStringLiteral("select idbh, xm, mzlj from grxx"), {}, Columns);
     model.sort(column, Qt::SortOrder(order));
-    while (model.canFetchMore({}))
-        model.fetchMore({});
     QCOMPARE(model.rowCount(), 600);
     QCOMPARE(model.data(model.index(0, column), Qt::DisplayRole).toString(), first);
     QCOMPARE(model.data(model.index(599, column), Qt::DisplayRole).toString(), last);

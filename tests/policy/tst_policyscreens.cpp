@@ -22,6 +22,7 @@ private Q_SLOTS:
     void deductibleScreen();
     void ratioBandScreen();
     void yearListAddsThroughItsDialog();
+    void listKeys();
 };
 
 namespace {
@@ -131,6 +132,31 @@ void TestPolicyScreens::yearListAddsThroughItsDialog()
     ModalDialog<TNdxtcsManage> cancelled([](TNdxtcsManage* d) { d->reject(); });
     screen.insertYear();
     QCOMPARE(screen.grid()->model()->rowCount(), 2);
+}
+
+void TestPolicyScreens::listKeys()
+{
+    // Esc does not close a policy list; Enter on a focused button presses it.
+    QUENLO_INSTALLED_DB(db);
+    ScriptedPrompter prompter;
+    TfrmQfbz deductibles;
+    deductibles.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&deductibles));
+    QTest::keyClick(deductibles.amountEdit(), Qt::Key_Escape);
+    QVERIFY(deductibles.isVisible());
+    auto* add = deductibles.findChild<QPushButton*>(QStringLiteral("Button1"));
+    add->setFocus();
+    QTest::keyClick(add, Qt::Key_Return);
+    QCOMPARE(prompter.texts(), QStringList{QStringLiteral("起付标准不能为空，请输入")});
+    TNdxtcs years;
+    years.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&years));
+    QTest::keyClick(&years, Qt::Key_Escape);
+    QVERIFY(years.isVisible());
+    auto* back = years.findChild<QPushButton*>(QStringLiteral("btnExit"));
+    back->setFocus();
+    QTest::keyClick(back, Qt::Key_Return);
+    QVERIFY(!years.isVisible());
 }
 
 QTEST_MAIN(TestPolicyScreens)

@@ -31,6 +31,8 @@ class TestUnitScreen : public QObject
 private Q_SLOTS:
     void searchMessages_data();
     void searchMessages();
+    void screenKeys();
+    void editorFromTheKeyboardAlone();
     void editorAddsThreeThenEdits();
     void deleteByTheRowKey();
     void addAndEditThroughTheScreen();
@@ -46,6 +48,48 @@ Unit unitNamed(const QString& name, const QString& shortName)
     u.dwmc = name;
     u.dwjc = shortName;
     return u;
+}
+
+// Rejects every unit editor that opens, and counts them: a list screen's Enter once opened one.
+class EditorWatch
+{
+public:
+    EditorWatch()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* e = qobject_cast<TFrmSjlrDwxx*>(w); e && e->isVisible()) {
+                    ++m_opened;
+                    e->done(QDialog::Rejected);
+                }
+        });
+        m_timer.start(20);
+    }
+    int opened() const { return m_opened; }
+
+private:
+    QTimer m_timer;
+    int m_opened = 0;
+};
+
+QPushButton* buttonNamed(QWidget* parent, const QString& text, int nth = 0)
+{
+    for (QPushButton* b : parent->findChildren<QPushButton*>())
+        if (b->text() == text && nth-- == 0)
+            return b;
+    return nullptr;
+}
+
+// Types into a line edit as the keyboard does (an input method for Chinese text).
+void typeInto(QWidget* w, const QString& text)
+{
+    bool ascii = true;
+    for (QChar c : text)
+        ascii = ascii && c.unicode() < 128;
+    if (ascii)
+        QTest::keyClicks(w, text);
+    else
+        qobject_cast<QLineEdit*>(w)->insert(text);
 }
 
 void addUnits(int n)
@@ -86,11 +130,94 @@ void TestUnitScreen::searchMessages()
     UnitService::add(unitNamed(QStringLiteral("甲厂"), QStringLiteral("甲")));
     UnitService::add(unitNamed(QStringLiteral("乙厂"), QStringLiteral("乙")));
     ScriptedPrompter prompter;
+    EditorWatch editors;
     TdwFrm screen;
-    (byNumber ? screen.numberEdit() : screen.nameEdit())->setText(text);
-    byNumber ? screen.searchByNumber() : screen.searchByName();
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    // Enter in the box runs the search beside it, and opens no editor
+    QLineEdit* box = byNumber ? screen.numberEdit() : screen.nameEdit();
+    box->setFocus();
+    typeInto(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
     QCOMPARE(prompter.texts(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(screen.grid()->model()->totalRows(), rows);
+    QTest::qWait(60);
+    QCOMPARE(editors.opened(), 0);
+}
+
+void TestUnitScreen::screenKeys()
+{
+    QUENLO_INSTALLED_DB(db);
+    QTemporaryDir dir;
+    DataFolder::setCurrent(dir.path());
+    addUnits(3);
+    ScriptedPrompter prompter;
+    EditorWatch editors;
+    TdwFrm screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    // no button is the default one
+    for (QPushButton* b : screen.findChildren<QPushButton*>())
+        QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->text()));
+    // Esc in a search box, or anywhere, does not close the list
+    screen.nameEdit()->setFocus();
+    QTest::keyClick(screen.nameEdit(), Qt::Key_Escape);
+    QTest::keyClick(&screen, Qt::Key_Escape);
+    QVERIFY(screen.isVisible());
+    // Enter on a focused button presses it: the name search, then 全部
+    typeInto(screen.nameEdit(), QStringLiteral("单位2"));
+    QPushButton* byName = buttonNamed(&screen, QStringLiteral("查询"), 1);
+    byName->setFocus();
+    QTest::keyClick(byName, Qt::Key_Return);
+    QCOMPARE(screen.grid()->model()->totalRows(), 1);
+    QPushButton* all = buttonNamed(&screen, QStringLiteral("全部"));
+    all->setFocus();
+    QTest::keyClick(all, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(screen.grid()->model()->totalRows(), 3);
+    QTest::qWait(60);
+    QCOMPARE(editors.opened(), 0);
+    // Enter on the focused 添加 opens the editor
+    QPushButton* add = buttonNamed(&screen, QStringLiteral("添加"));
+    add->setFocus();
+    QTest::keyClick(add, Qt::Key_Return);
+    QCOMPARE(editors.opened(), 1);
+    QVERIFY(prompter.texts().isEmpty());
+    // Enter on 关闭 closes
+    QPushButton* close = buttonNamed(&screen, QStringLiteral("关闭"));
+    close->setFocus();
+    QTest::keyClick(close, Qt::Key_Return);
+    QVERIFY(!screen.isVisible());
+}
+
+void TestUnitScreen::editorFromTheKeyboardAlone()
+{
+    // Type, Enter through the fields, Enter on 保存: the unit is added.
+    QUENLO_INSTALLED_DB(db);
+    addUnits(2);
+    ScriptedPrompter prompter;
+    TdwFrm screen;
+    TFrmSjlrDwxx editor(0, screen.grid());
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    editor.edit(QStringLiteral("dwjc"))->setFocus();
+    const QStringList fields{"dwjc",  "dwmc", "dwdz", "khyhmc", "khyhzh",
+                             "fddbr", "lxr",  "lxdh", "lxdz"};
+    for (const QString& f : fields) {
+        QCOMPARE(QApplication::focusWidget(), editor.edit(f));
+        typeInto(QApplication::focusWidget(),
+                 f == QLatin1String("dwmc") ? QStringLiteral("键盘单位") : QStringLiteral("1"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    // the chain ends on 保存, past the navigator
+    QCOMPARE(QApplication::focusWidget(), buttonNamed(&editor, QStringLiteral("保存")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(prompter.texts(), QStringList{QStringLiteral("单位添加成功！")});
+    QCOMPARE(QueryScalar(QStringLiteral("select count(*) from dwxx where dwmc = ?"),
+                         {QStringLiteral("键盘单位")})
+                 .toInt(),
+             1);
+    QVERIFY(editor.isInserting());
+    editor.reject();
 }
 
 void TestUnitScreen::editorAddsThreeThenEdits()
@@ -295,6 +422,8 @@ void TestUnitScreen::screenLayoutAndPrint()
     QCOMPARE(job.columns.size(), 11); // the hidden column is not printed
     QCOMPARE(job.rows.size(), 2);
     QCOMPARE(job.rows.at(1).at(1), QStringLiteral("单位2"));
+    // the footer row as the grid shows it: the static text and the count
+    QCOMPARE(job.footer.mid(0, 2), (QStringList{QStringLiteral("合计："), QStringLiteral("2")}));
 
     // export through the options menu: the visible columns, every row
     QTemporaryDir out;
@@ -310,14 +439,15 @@ void TestUnitScreen::screenLayoutAndPrint()
     QVERIFY(xml.contains(QStringLiteral("<dimension ref=\"A1:K3\"/>")));
     QVERIFY(xml.contains(QStringLiteral("<t>单位2</t>")));
     QVERIFY(!xml.contains(QStringLiteral("<t>单位简称</t>")));
-    // a folder that does not exist: the failure with its reason, nothing written
+    // a folder that does not exist: refused in the dialog with a message, nothing written
     ModalDialog<TFrmExcelFileEdit> modal4([&out](TFrmExcelFileEdit* ask) {
         ask->folderEdit()->setText(out.filePath(QStringLiteral("missing/")));
         ask->okButton()->click();
+        QVERIFY(ask->isVisible());
+        ask->reject();
     });
     again.grid()->optionsMenu()->actions().last()->trigger();
-    QVERIFY2(prompter.texts().last().startsWith(
-                 QStringLiteral("导出EXCEL文件操作被用户取消或发生错误！\n目录不存在：")),
+    QVERIFY2(prompter.texts().contains(QStringLiteral("保存文件路径不存在，请重新选择！")),
              qPrintable(prompter.texts().join(QLatin1Char('|'))));
     QVERIFY(!QDir(out.filePath(QStringLiteral("missing"))).exists());
     Clock::install(nullptr);

@@ -8,6 +8,7 @@
 #include "report/ReportSampleData.h"
 #include "report/ReportTemplates.h"
 #include "report/ui/ReportDesigner.h"
+#include "report/ui/ReportObjectItem.h"
 #include "report/ui/ReportPageView.h"
 #include "report/ui/ReportPreview.h"
 #include "support/ScriptedPrompter.h"
@@ -27,6 +28,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QStyleOptionGraphicsItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -41,6 +43,9 @@ private Q_SLOTS:
     void previewDrawsTheLaidOutPages();
     void previewSavesPdfAndNamesUnknownFields();
     void designerMovesEditsUndoesAndSaves();
+    void designerAsksBeforeClosingUnsaved_data();
+    void designerAsksBeforeClosingUnsaved();
+    void designerDrawsObjectsAsTheyPrint();
     void templateEditorListsAndOpens();
 
 private:
@@ -250,6 +255,136 @@ void TestReportScreens::designerMovesEditsUndoesAndSaves()
             QCOMPARE(op.rect.topLeft(),
                      was.topLeft() + QPointF(5, 3) +
                          QPointF(back.layoutTemplate().page.left, back.layoutTemplate().page.top));
+}
+
+void TestReportScreens::designerAsksBeforeClosingUnsaved_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("yes: saves and closes") << int(PromptButton::Yes) << false << true;
+    QTest::newRow("no: discards and closes") << int(PromptButton::No) << false << false;
+    QTest::newRow("cancel: stays open") << int(PromptButton::Cancel) << true << false;
+}
+
+void TestReportScreens::designerAsksBeforeClosingUnsaved()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, open);
+    QFETCH(bool, saved);
+    ScriptedPrompter prompter;
+    const QString path = ReportTemplates::path(QStringLiteral("门诊单据.rmf"));
+    Report report;
+    QString why;
+    QVERIFY(report.loadFromFile(path, &why));
+    ReportDesigner designer(report);
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    // closing unchanged asks nothing
+    QVERIFY(designer.selectByName(QStringLiteral("memo_dw")));
+    const auto [band, index] = designer.selection();
+    const QRectF was = designer.currentTemplate().bands.at(band).objects.at(index).rect;
+    const double s = ReportDesigner::Scale;
+    designer.objectDragged(
+        band, index, QRectF((was.x() + 4) * s, was.y() * s, was.width() * s, was.height() * s));
+    // the toolbar keeps its captions (the step is in the tooltip), so 关闭 stays where it was
+    auto* undoAction = designer.findChild<QAction*>(QStringLiteral("actUndo"));
+    QVERIFY(undoAction && undoAction->isEnabled());
+    QCOMPARE(undoAction->text(), QStringLiteral("撤销"));
+    QCOMPARE(undoAction->toolTip(), QStringLiteral("撤销移动对象"));
+    prompter.queueAnswer(PromptButton(answer));
+    // "关闭" on the toolbar
+    QAction* close = nullptr;
+    for (QAction* a : designer.findChildren<QAction*>())
+        if (a->text() == QStringLiteral("关闭"))
+            close = a;
+    QVERIFY(close);
+    close->trigger();
+    QCOMPARE(prompter.texts(), QStringList{QStringLiteral("当前报表模板已经修改，现在保存吗？")});
+    QCOMPARE(prompter.prompts().first().buttons,
+             PromptButton::Yes | PromptButton::No | PromptButton::Cancel);
+    QCOMPARE(designer.isVisible(), open);
+    Report back;
+    QVERIFY(back.loadFromFile(path, &why));
+    QCOMPARE(back.findObject(QStringLiteral("memo_dw"))->rect.x(), was.x() + (saved ? 4 : 0));
+    if (open) {
+        // the title bar's close asks again; No closes
+        prompter.queueAnswer(PromptButton::No);
+        designer.close();
+        QVERIFY(!designer.isVisible());
+        QCOMPARE(prompter.texts().size(), 2);
+    }
+}
+
+void TestReportScreens::designerDrawsObjectsAsTheyPrint()
+{
+    // An 18 pt bold centred title: the designer draws it with the painter of the preview and
+    // the PDF, so what the designer shows is what prints.
+    ReportTemplate t;
+    ReportBand header;
+    header.type = ReportBandType::PageHeader;
+    header.height = 20;
+    ReportObject title;
+    title.name = QStringLiteral("title");
+    title.text = QStringLiteral("示范公司医疗费报销单");
+    title.rect = QRectF(10, 2, 120, 12);
+    title.font.size = 18;
+    title.font.bold = true;
+    title.align = ReportHAlign::Center;
+    title.frame = FrameBottom;
+    header.objects << title;
+    t.bands << header;
+    Report report;
+    report.setTemplate(t);
+    ReportDesigner designer(report);
+    ReportObjectItem* item = nullptr;
+    for (QGraphicsItem* i : designer.scene()->items())
+        if (auto* o = dynamic_cast<ReportObjectItem*>(i))
+            item = o;
+    QVERIFY(item);
+    item->setSelected(false);
+
+    const ReportDocument doc = report.prepare();
+    QCOMPARE(doc.pages.size(), 1);
+    ReportDrawOp printed;
+    for (const auto& op : doc.pages.first().ops)
+        if (op.name == QLatin1String("title"))
+            printed = op;
+    // the same draw operation, but for its place on the page
+    ReportDrawOp shown = item->drawOp();
+    QCOMPARE(shown.font, printed.font);
+    QCOMPARE(shown.align, printed.align);
+    QCOMPARE(shown.frame, printed.frame);
+    QCOMPARE(shown.text, printed.text);
+    QCOMPARE(shown.rect.size(), printed.rect.size());
+
+    // and the same pixels: the designer's item beside the page as the preview paints it
+    const double s = ReportDesigner::Scale;
+    QImage canvas(qRound(title.rect.width() * s), qRound(title.rect.height() * s),
+                  QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter p(&canvas);
+        QStyleOptionGraphicsItem option;
+        item->paint(&p, &option, nullptr);
+    }
+    QImage page(qRound(doc.page.width * s), qRound(doc.page.height * s), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter p(&page);
+        ReportPainter::paintPage(p, doc, 0, QRectF(0, 0, page.width(), page.height()));
+    }
+    const QImage cut = page.copy(qRound(printed.rect.x() * s), qRound(printed.rect.y() * s),
+                                 canvas.width(), canvas.height());
+    int differing = 0, inked = 0;
+    for (int y = 2; y < canvas.height() - 2; ++y)
+        for (int x = 2; x < canvas.width() - 2; ++x) {
+            differing += canvas.pixel(x, y) != cut.pixel(x, y);
+            inked += cut.pixel(x, y) != qRgb(255, 255, 255);
+        }
+    QVERIFY(inked > 200); // the title is there
+    QVERIFY2(differing <= inked / 50,
+             qPrintable(QStringLiteral("%1 of %2").arg(differing).arg(inked)));
 }
 
 void TestReportScreens::templateEditorListsAndOpens()

@@ -6,6 +6,7 @@
 #include "app/ui/TMain.h"
 #include "base/DataFolder.h"
 #include "base/Prompter.h"
+#include "base/ui/PlatformTranslations.h"
 #include "db/ConnectionConfig.h"
 #include "db/Database.h"
 
@@ -48,6 +49,9 @@ void Startup::connect()
 
 bool Startup::run()
 {
+    // The platform's own dialogs (print preview, file and folder choice) in Chinese too.
+    static const bool translated = LoadPlatformTranslations();
+    Q_UNUSED(translated);
     m_splash = std::make_unique<TFlashShow>();
     m_splash->show();
     m_splash->repaint();

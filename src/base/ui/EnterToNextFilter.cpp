@@ -9,14 +9,15 @@
 #include <QTextEdit>
 #include <algorithm>
 
-EnterToNextFilter::EnterToNextFilter(QWidget* dialog, QAbstractButton* confirm)
-    : QObject(dialog), m_dialog(dialog), m_confirm(confirm)
+EnterToNextFilter::EnterToNextFilter(QWidget* dialog, QAbstractButton* confirm, AtLastField last)
+    : QObject(dialog), m_dialog(dialog), m_confirm(confirm), m_last(last)
 {
 }
 
-EnterToNextFilter* EnterToNextFilter::install(QWidget* dialog, QAbstractButton* confirm)
+EnterToNextFilter* EnterToNextFilter::install(QWidget* dialog, QAbstractButton* confirm,
+                                              AtLastField last)
 {
-    auto* f = new EnterToNextFilter(dialog, confirm);
+    auto* f = new EnterToNextFilter(dialog, confirm, last);
     // Key presses reach the focused child first; watch every current child.
     for (QWidget* w : dialog->findChildren<QWidget*>())
         w->installEventFilter(f);
@@ -48,6 +49,15 @@ bool EnterToNextFilter::isLastField(QWidget* field) const
     return !next || qobject_cast<QAbstractButton*>(next) != nullptr;
 }
 
+bool EnterToNextFilter::pressFocusedButton(QWidget* dialog)
+{
+    auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    if (!button || !dialog->isAncestorOf(button) || !button->isEnabled() || !button->isVisible())
+        return false;
+    button->click();
+    return true;
+}
+
 bool EnterToNextFilter::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
@@ -56,9 +66,17 @@ bool EnterToNextFilter::eventFilter(QObject* watched, QEvent* event)
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
         return false;
     auto* w = qobject_cast<QWidget*>(watched);
-    // Buttons keep their Enter, and so does a combo box's open list (a window of its own).
-    if (!w || qobject_cast<QAbstractButton*>(w) || w->window() != m_dialog->window())
+    // A combo box's open list (a window of its own) keeps its Enter.
+    if (!w || w->window() != m_dialog->window())
         return false;
+    // Enter on a focused button presses it, whether or not it may be the dialog's default.
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        if (button->isEnabled())
+            button->click();
+        return true;
+    }
     // A multi-line editor keeps Enter for its line breaks; Ctrl+Enter moves on from it.
     const bool multiLine = qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w);
     if ((key->modifiers() & ~Qt::KeypadModifier) !=
@@ -69,7 +87,9 @@ bool EnterToNextFilter::eventFilter(QObject* watched, QEvent* event)
     const bool confirming = std::any_of(m_confirmingFields.begin(), m_confirmingFields.end(),
                                         [w](const QPointer<QWidget>& f) { return f == w; });
     if (m_confirm && (confirming || isLastField(w))) {
-        if (m_confirm->isEnabled())
+        if (m_last == AtLastField::FocusConfirm)
+            m_confirm->setFocus(Qt::TabFocusReason);
+        else if (m_confirm->isEnabled())
             m_confirm->click();
         return true;
     }

@@ -1,8 +1,13 @@
 #include "edit/ui/TFrmTemplateEdit.h"
 
+#include "base/ui/ListScreenKeys.h"
 #include "grid/ui/DataGrid.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -48,6 +53,27 @@ TFrmTemplateEdit::TFrmTemplateEdit(QWidget* parent)
     layout->addWidget(m_toolBar);
     layout->addWidget(m_panel);
     layout->addWidget(m_grid, 1);
+    m_keys = ListScreenKeys::install(this);
+}
+
+QPushButton* TFrmTemplateEdit::addSearch(const QString& label, QLineEdit* box,
+                                         const QString& buttonText)
+{
+    auto* row = qobject_cast<QHBoxLayout*>(m_panel->layout());
+    if (!row) {
+        row = new QHBoxLayout(m_panel);
+        row->setContentsMargins(6, 2, 6, 2);
+        row->addStretch();
+    }
+    auto* button = new QPushButton(buttonText, m_panel);
+    box->setParent(m_panel);
+    // before the closing stretch
+    const int at = row->count() - 1;
+    row->insertWidget(at, new QLabel(label, m_panel));
+    row->insertWidget(at + 1, box);
+    row->insertWidget(at + 2, button);
+    m_keys->addSearch(box, button);
+    return button;
 }
 
 QToolButton* TFrmTemplateEdit::button(int tag) const

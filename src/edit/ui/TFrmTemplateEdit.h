@@ -5,13 +5,18 @@
 #include <functional>
 
 class DataGrid;
+class ListScreenKeys;
 class QFrame;
+class QLineEdit;
+class QPushButton;
 class QToolBar;
 class QToolButton;
 class TFrmTemplateEditDialog;
 
 // The list template: a toolbar with 添加 / 删除 / 修改 / 关闭 routed by tag to one handler, a
-// panel for a screen's search controls, and the data grid. Double-clicking a row is 修改.
+// panel for a screen's search controls, and the data grid. Double-clicking a row (or Enter on
+// it) is 修改. Enter in a search box added with addSearch runs its search; no button is the
+// dialog's default and Esc does not close the list (ListScreenKeys).
 class TFrmTemplateEdit : public TFrmTemplate1
 {
     Q_OBJECT
@@ -31,6 +36,10 @@ public:
     QToolBar* toolBar() const { return m_toolBar; }
     QToolButton* button(int tag) const;
     QFrame* searchPanel() const { return m_panel; }
+    // Adds a label, a search box and its search button to the search panel; Enter in the box
+    // clicks the button. Returns the button, for the screen to connect.
+    QPushButton* addSearch(const QString& label, QLineEdit* box, const QString& buttonText);
+    ListScreenKeys* keys() const { return m_keys; }
     DataGrid* grid() const { return m_grid; }
 
     void setEditDialog(EditDialogFactory factory) { m_editDialog = std::move(factory); }
@@ -44,5 +53,6 @@ private:
     QToolBar* m_toolBar;
     QFrame* m_panel;
     DataGrid* m_grid;
+    ListScreenKeys* m_keys;
     EditDialogFactory m_editDialog;
 };

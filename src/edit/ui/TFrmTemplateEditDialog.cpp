@@ -91,7 +91,8 @@ bool TFrmTemplateEditDialog::prepareEditing()
     // The dialog sees every key first.
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
-    EnterToNextFilter::install(this);
+    // Enter walks the fields and ends on 确定, where Enter saves.
+    EnterToNextFilter::install(this, m_post, EnterToNextFilter::AtLastField::FocusConfirm);
     return true;
 }
 

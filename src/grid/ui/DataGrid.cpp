@@ -721,6 +721,15 @@ ListPrintJob DataGrid::printJob(ListPrintJob job) const
     }
     if (m_model->sql().isEmpty())
         return job;
+    // the footer row as the grid shows it
+    job.footer.clear();
+    bool anyFooter = false;
+    for (int i : at) {
+        job.footer << footerText(i);
+        anyFooter = anyFooter || !job.footer.last().isEmpty();
+    }
+    if (!anyFooter)
+        job.footer.clear();
     m_model->forEachRow([&](const QVariantList& row) {
         QStringList cells;
         for (int i : at)

@@ -4,6 +4,8 @@
 #include "base/TextRoutines.h"
 #include "base/ui/EnterToNextFilter.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,12 +44,23 @@ TFrmExcelFileEdit::TFrmExcelFileEdit(const QString& defaultName, QWidget* parent
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+QString TFrmExcelFileEdit::folder() const
+{
+    // A typed "~" stands for the home folder, as in a shell.
+    QString f = m_folder->text().trimmed();
+    if (f == QLatin1String("~") || f.startsWith(QLatin1String("~/")))
+        f = QDir::homePath() + f.mid(1);
+    return f;
+}
+
 QString TFrmExcelFileEdit::chosenPath() const
 {
-    const QString name = m_name->text();
+    const QString name = m_name->text().trimmed();
     const bool typed = name.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ||
                        name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
-    return m_folder->text() + name + (typed ? QString() : QStringLiteral(".xlsx"));
+    // folder and name joined as paths, whether or not the folder ends in a separator
+    return QDir::cleanPath(
+        QDir(folder()).filePath(name + (typed ? QString() : QStringLiteral(".xlsx"))));
 }
 
 void TFrmExcelFileEdit::browse()
@@ -63,6 +76,11 @@ void TFrmExcelFileEdit::confirm()
     if (m_name->text().trimmed().isEmpty() || m_folder->text().trimmed().isEmpty()) {
         ShowInfo(QStringLiteral("请选择文件所在的目录！"));
         m_name->setFocus();
+        return;
+    }
+    if (!QFileInfo(folder()).isDir()) {
+        ShowInfo(QStringLiteral("保存文件路径不存在，请重新选择！"));
+        m_folder->setFocus();
         return;
     }
     accept();

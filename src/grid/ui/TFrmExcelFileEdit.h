@@ -7,8 +7,9 @@ class QLineEdit;
 class QPushButton;
 
 // The export file dialog: file name and folder, with a folder choice through the prompt
-// service. The chosen path is folder + name, with ".xlsx" added unless the name already ends
-// in ".xlsx" or ".csv".
+// service. The chosen path is the name inside the folder (joined as paths, "~" for the home
+// folder), with ".xlsx" added unless the name already ends in ".xlsx" or ".csv"; a folder that
+// does not exist is refused with a message and the dialog stays open.
 class TFrmExcelFileEdit : public QDialog
 {
     Q_OBJECT
@@ -22,6 +23,7 @@ public:
     QPushButton* browseButton() const { return m_browse; }
 
 private:
+    QString folder() const;
     void browse();
     void confirm();
 

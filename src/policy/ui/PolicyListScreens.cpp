@@ -1,6 +1,7 @@
 #include "policy/ui/PolicyListScreens.h"
 
 #include "base/ui/CharacterFilter.h"
+#include "base/ui/ListScreenKeys.h"
 #include "base/ui/ShowOutcome.h"
 #include "grid/ui/DataGrid.h"
 #include "policy/DeductibleService.h"
@@ -128,6 +129,8 @@ TNdxtcs::TNdxtcs(QWidget* parent) : QDialog(parent)
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_grid, &DataGrid::rowActivated, this, &TNdxtcs::updateYear);
     connect(m_grid, &DataGrid::currentRowChanged, this, &TNdxtcs::showCurrent);
+    // Enter on a focused button presses it; Esc does not close the list
+    ListScreenKeys::install(this);
 }
 
 void TNdxtcs::showEvent(QShowEvent* event)
@@ -187,6 +190,7 @@ TfrmQfbz::TfrmQfbz(QWidget* parent) : QDialog(parent)
     connect(p.add, &QPushButton::clicked, this, &TfrmQfbz::add);
     connect(p.remove, &QPushButton::clicked, this, &TfrmQfbz::remove);
     connect(m_grid, &DataGrid::rowActivated, this, &TfrmQfbz::editRow);
+    ListScreenKeys::install(this);
 }
 
 void TfrmQfbz::showEvent(QShowEvent* event)
@@ -240,6 +244,7 @@ Tfrmbxbl::Tfrmbxbl(QWidget* parent) : QDialog(parent)
     connect(p.add, &QPushButton::clicked, this, &Tfrmbxbl::add);
     connect(p.remove, &QPushButton::clicked, this, &Tfrmbxbl::remove);
     connect(m_grid, &DataGrid::rowActivated, this, &Tfrmbxbl::editRow);
+    ListScreenKeys::install(this);
 }
 
 void Tfrmbxbl::showEvent(QShowEvent* event)

@@ -120,7 +120,8 @@ TFrmSjlrDwxx::TFrmSjlrDwxx(qint64 idbh, DataGrid* list, QWidget* parent)
         m_record->cancel(); // the pending change is dropped
         reject();
     });
-    EnterToNextFilter::install(this);
+    // Enter walks the fields and ends on 保存 (past the navigator), where Enter saves.
+    EnterToNextFilter::install(this, saveButton, EnterToNextFilter::AtLastField::FocusConfirm);
     if (idbh > 0)
         loadUnit(idbh);
     else

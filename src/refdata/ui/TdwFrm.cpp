@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/OperatorContext.h"
 #include "base/Prompter.h"
+#include "base/ui/ListScreenKeys.h"
 #include "db/Database.h"
 #include "grid/ListPrint.h"
 #include "grid/ui/DataGrid.h"
@@ -71,6 +72,11 @@ TdwFrm::TdwFrm(QWidget* parent)
     m_progress->setValue(0);
     m_status->setFillingControl(m_progress);
     layout->addWidget(m_status);
+    // Enter in a search box runs its search; Enter on a focused button presses it; no button
+    // is the default (Enter in a box once opened the editor) and Esc does not close the list.
+    ListScreenKeys* keys = ListScreenKeys::install(this);
+    keys->addSearch(m_number, byNumber);
+    keys->addSearch(m_name, byName);
     connect(byNumber, &QPushButton::clicked, this, &TdwFrm::searchByNumber);
     connect(byName, &QPushButton::clicked, this, &TdwFrm::searchByName);
     connect(all, &QPushButton::clicked, this, &TdwFrm::showAll);

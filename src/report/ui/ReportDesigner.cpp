@@ -4,6 +4,7 @@
 #include "report/Report.h"
 #include "report/ui/ReportObjectItem.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -109,10 +110,24 @@ QToolBar* ReportDesigner::buildToolBar()
     auto* bar = new QToolBar(this);
     bar->addAction(QStringLiteral("保存"), this, [this] { save(); })
         ->setObjectName(QStringLiteral("actSave"));
-    auto* undo = m_undo->createUndoAction(this, QStringLiteral("撤销"));
+    // Undo and redo keep their short captions (the step in the tooltip), so that the toolbar
+    // does not shift under the mouse after every change.
+    auto* undo = new QAction(QStringLiteral("撤销"), this);
+    undo->setObjectName(QStringLiteral("actUndo"));
     undo->setShortcut(QKeySequence::Undo);
-    auto* redo = m_undo->createRedoAction(this, QStringLiteral("重做"));
+    undo->setEnabled(false);
+    connect(undo, &QAction::triggered, m_undo, &QUndoStack::undo);
+    connect(m_undo, &QUndoStack::canUndoChanged, undo, &QAction::setEnabled);
+    connect(m_undo, &QUndoStack::undoTextChanged, undo,
+            [undo](const QString& step) { undo->setToolTip(QStringLiteral("撤销") + step); });
+    auto* redo = new QAction(QStringLiteral("重做"), this);
+    redo->setObjectName(QStringLiteral("actRedo"));
     redo->setShortcut(QKeySequence::Redo);
+    redo->setEnabled(false);
+    connect(redo, &QAction::triggered, m_undo, &QUndoStack::redo);
+    connect(m_undo, &QUndoStack::canRedoChanged, redo, &QAction::setEnabled);
+    connect(m_undo, &QUndoStack::redoTextChanged, redo,
+            [redo](const QString& step) { redo->setToolTip(QStringLiteral("重做") + step); });
     bar->addAction(undo);
     bar->addAction(redo);
     bar->addSeparator();
@@ -263,11 +278,7 @@ void ReportDesigner::rebuild()
         item->setFlag(QGraphicsItem::ItemIsSelectable);
         item->setSelected(m_selection.first < 0 && b == m_selectedBand);
         for (int i = 0; i < band.objects.size(); ++i) {
-            const ReportObject& o = band.objects.at(i);
-            const QRectF r(o.rect.x() * Scale, o.rect.y() * Scale, o.rect.width() * Scale,
-                           o.rect.height() * Scale);
-            auto* obj =
-                new ReportObjectItem(this, b, i, r, o.text, o.kind == ReportObjectKind::Line, item);
+            auto* obj = new ReportObjectItem(this, b, i, band.objects.at(i), item);
             obj->setSelected(m_selection == qMakePair(b, i));
         }
         y += band.height * Scale + Scale;
@@ -459,6 +470,18 @@ void ReportDesigner::deleteBand(int band)
     t.bands.removeAt(band);
     m_selectedBand = -1;
     change(QStringLiteral("删除区域"), t, {-1, -1});
+}
+
+void ReportDesigner::done(int result)
+{
+    if (!m_undo->isClean()) {
+        const PromptButton answer = ShowMessageBox(
+            QStringLiteral("当前报表模板已经修改，现在保存吗？"), QStringLiteral("提示"),
+            PromptIcon::Question, PromptButton::Yes | PromptButton::No | PromptButton::Cancel);
+        if (answer == PromptButton::Cancel || (answer == PromptButton::Yes && !save()))
+            return;
+    }
+    QDialog::done(result);
 }
 
 bool ReportDesigner::save()

@@ -52,6 +52,9 @@ public:
     void deleteBand(int band);
     // Writes the template to the report and to its file; false when that failed (shown).
     bool save();
+    // Every way of closing (关闭, Esc, the title bar): with unsaved changes it asks whether to
+    // save them: Yes saves (and stays open when saving failed), No discards, Cancel stays.
+    void done(int result) override;
 
     // Replaces the whole template as one undoable step named `what`.
     void change(const QString& what, const ReportTemplate& after, QPair<int, int> select);

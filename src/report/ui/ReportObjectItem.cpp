@@ -1,5 +1,6 @@
 #include "report/ui/ReportObjectItem.h"
 
+#include "report/ReportPainter.h"
 #include "report/ui/ReportDesigner.h"
 
 #include <QGraphicsSceneMouseEvent>
@@ -7,12 +8,12 @@
 #include <QStyleOptionGraphicsItem>
 
 ReportObjectItem::ReportObjectItem(ReportDesigner* designer, int band, int index,
-                                   const QRectF& rect, const QString& label, bool line,
-                                   QGraphicsItem* parent)
-    : QGraphicsRectItem(QRectF(QPointF(0, 0), rect.size()), parent), m_designer(designer),
-      m_band(band), m_index(index), m_label(label), m_line(line)
+                                   const ReportObject& object, QGraphicsItem* parent)
+    : QGraphicsRectItem(QRectF(QPointF(0, 0), object.rect.size() * ReportDesigner::Scale), parent),
+      m_designer(designer), m_band(band), m_index(index), m_object(object),
+      m_line(object.kind == ReportObjectKind::Line)
 {
-    setPos(rect.topLeft());
+    setPos(object.rect.topLeft() * ReportDesigner::Scale);
     setFlags(ItemIsSelectable | ItemIsMovable | ItemSendsGeometryChanges);
 }
 
@@ -23,21 +24,24 @@ QRectF ReportObjectItem::handle() const
     return QRectF(r.right() - s, r.bottom() - s, s, s);
 }
 
+ReportDrawOp ReportObjectItem::drawOp() const
+{
+    ReportObject o = m_object;
+    // the size being dragged
+    o.rect.setSize(rect().size() / ReportDesigner::Scale);
+    return DrawOpOf(o, QPointF(0, 0), o.text);
+}
+
 void ReportObjectItem::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*)
 {
     const QRectF r = rect();
-    if (m_line) {
-        p->setPen(QPen(Qt::black, 1));
-        p->drawLine(r.topLeft(), r.bottomRight());
-    } else {
+    if (!m_line && m_object.frame != FrameAll) {
+        // the box of an object without a full frame, which prints nothing
         p->setPen(QPen(QColor(0x90, 0x90, 0x90), 0, Qt::DotLine));
+        p->setBrush(Qt::NoBrush);
         p->drawRect(r);
-        p->setPen(Qt::black);
-        QFont f = p->font();
-        f.setPixelSize(qMax(8, int(ReportDesigner::Scale * 3)));
-        p->setFont(f);
-        p->drawText(r.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::TextWordWrap, m_label);
     }
+    ReportPainter::paintOp(*p, drawOp(), ReportDesigner::Scale);
     if (isSelected()) {
         p->setPen(QPen(QColor(0x1e, 0x6f, 0xd9), 0, Qt::DashLine));
         p->setBrush(Qt::NoBrush);
