@@ -2,6 +2,7 @@
 
 #include "base/Prompter.h"
 #include "base/ui/DialogButtons.h"
+#include "base/ui/ListScreenKeys.h"
 #include "base/ui/ShowOutcome.h"
 #include "db/Database.h"
 #include "db/OperationLog.h"
@@ -53,6 +54,7 @@ CodeTableScreen::CodeTableScreen(const CodeTable& table, QWidget* parent)
         m_grid->setCellStyle(creamCell);
     layout->addWidget(m_grid);
     connect(m_grid, &DataGrid::rowActivated, this, &CodeTableScreen::modifyEntry);
+    ListScreenKeys::install(this);
     reload();
     CodeTableService::logOpened(table);
 }

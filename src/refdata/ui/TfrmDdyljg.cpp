@@ -4,6 +4,7 @@
 #include "base/OperatorContext.h"
 #include "base/Prompter.h"
 #include "base/ui/DialogButtons.h"
+#include "base/ui/ListScreenKeys.h"
 #include "base/ui/ShowOutcome.h"
 #include "db/Database.h"
 #include "grid/ListPrint.h"
@@ -71,8 +72,10 @@ TfrmDdyljg::TfrmDdyljg(QWidget* parent)
         b->setAutoDefault(false);
         search->addWidget(b);
         connect(b, &QPushButton::clicked, this, slot);
+        return b;
     };
-    button("查 询", "btnSearch", &TfrmDdyljg::search);
+    ListScreenKeys::install(this)->addSearch(m_name,
+                                             button("查 询", "btnSearch", &TfrmDdyljg::search));
     button("全部显示", "btnAll", &TfrmDdyljg::showAll);
     button("导出", "btnExport", &TfrmDdyljg::exportList);
     search->addStretch();

@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/Prompter.h"
+#include "base/ui/ListScreenKeys.h"
 #include "base/ui/ShowOutcome.h"
 #include "db/Database.h"
 #include "grid/ui/DataGrid.h"
@@ -106,7 +107,7 @@ TFrmCzrz::TFrmCzrz(QWidget* parent)
     connect(all, &QPushButton::clicked, this, &TFrmCzrz::showAll);
     // Enter in the name moves to the action; Enter in the action searches
     connect(m_name, &QLineEdit::returnPressed, m_action, qOverload<>(&QWidget::setFocus));
-    connect(m_action, &QLineEdit::returnPressed, this, &TFrmCzrz::search);
+    ListScreenKeys::install(this)->addSearch(m_action, find);
     OperationLogService::logOpened();
 }
 

@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/OperatorContext.h"
 #include "base/Prompter.h"
+#include "base/ui/ListScreenKeys.h"
 #include "base/ui/ShowOutcome.h"
 #include "db/Database.h"
 #include "grid/ListPrint.h"
@@ -83,6 +84,7 @@ TFrmYhgl::TFrmYhgl(QWidget* parent)
     connect(m_name, &QLineEdit::textChanged, this, &TFrmYhgl::searchByName);
     connect(all, &QPushButton::clicked, this, &TFrmYhgl::showAll);
     connect(m_grid, &DataGrid::rowActivated, this, &TFrmYhgl::editUser);
+    ListScreenKeys::install(this);
 
     load(listQuery().sql, listQuery().values);
     UserService::logOpened();
