@@ -304,9 +304,10 @@ ImportReport SheetImport::run(const QString& path, const Spec& spec, const Impor
     qint64 done = 0;
     int current = 0;
     try {
-        Transaction tx;
+        // the statements outlive the transaction: PostgreSQL cannot free them in an aborted one
         QSqlQuery insert(Database::connection());
         QSqlQuery update(Database::connection());
+        Transaction tx;
         if (!insert.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
                                 .arg(spec.table, columns.join(QStringLiteral(", ")),
                                      marks.join(QStringLiteral(", ")))) ||
