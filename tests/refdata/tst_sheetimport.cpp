@@ -18,6 +18,7 @@ private Q_SLOTS:
     void duplicates();
     void duplicateMovesUnit();
     void refusedRows();
+    void formulaCellsInXls();
     void itemsFromEveryFormat_data();
     void itemsFromEveryFormat();
     void itemRules();
@@ -242,6 +243,18 @@ void TestSheetImport::refusedRows()
     QCOMPARE(r.summary(), QStringLiteral("added 2, updated 0, skipped 0, refused 4"));
     QCOMPARE(QStringList({nameOf("1"), nameOf("6")}), QStringList({"张三", "赵六"}));
     QCOMPARE(count("grxx"), 2);
+}
+
+// libfreexl gives formula cells of an .xls no value: a required column read empty is refused
+// with its reason, an optional one stays empty.
+void TestSheetImport::formulaCellsInXls()
+{
+    QUENLO_INSTALLED_DB(db);
+    const qint64 unit = addUnit("一厂");
+    const ImportReport r = PersonService::importSheet(fixture("persons-formula.xls"), unit, {});
+    QCOMPARE(r.refusalLines(), QStringList{"row 2: 姓名 is empty"});
+    QCOMPARE(r.summary(), QStringLiteral("added 1, updated 0, skipped 0, refused 1"));
+    QCOMPARE(persons(), QStringList{"李四|女|在职|X2||||||" + QString::number(unit)});
 }
 
 void TestSheetImport::itemsFromEveryFormat_data()
