@@ -92,7 +92,8 @@ QStringList checkRow(const SheetRow& row, const QList<SheetImport::Field>& field
         switch (f.kind) {
         case SheetImport::Field::Kind::Text:
             v = SheetValues::text(cell, f.header);
-            if (v.ok() && v.text.size() > col->width)
+            // the column's width counts characters, not UTF-16 units
+            if (v.ok() && v.text.toUcs4().size() > col->width)
                 v.reason = QStringLiteral("%1 \"%2\" is longer than %3 characters")
                                .arg(f.header, v.text)
                                .arg(col->width);
