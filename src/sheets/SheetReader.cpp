@@ -44,6 +44,8 @@ std::unique_ptr<SheetReader> refuse(QString* error, const QString& text)
 
 std::unique_ptr<SheetReader> SheetReader::open(const QString& path, QString* error)
 {
+    if (QFileInfo(path).isDir())
+        return refuse(error, QStringLiteral("%1 is a folder, not a file").arg(path));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return refuse(error, QStringLiteral("the file cannot be opened: %1").arg(f.errorString()));

@@ -284,6 +284,7 @@ void TestSheetReader::malformed_data()
         WriteZip(p, {{QStringLiteral("a.txt"), "a"}});
         return p;
     }() << "the file is a zip archive but not an .xlsx or .ods workbook";
+    QTest::newRow("a folder") << m_dir.path() << m_dir.path() + " is a folder, not a file";
     QTest::newRow("missing file") << m_dir.filePath(QStringLiteral("none.xlsx"))
                                   << "the file cannot be opened";
 }
