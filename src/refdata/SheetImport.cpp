@@ -80,13 +80,14 @@ QString scaledText(qint64 v, int scale)
 
 // Reads and checks one row; the values in field order, or the reasons it is refused.
 QStringList checkRow(const SheetRow& row, const QList<SheetImport::Field>& fields,
-                     const QList<int>& at, const TableDef& table, QStringList* reasons)
+                     const QList<int>& at, const QList<const ColumnDef*>& columns,
+                     QStringList* reasons)
 {
     QStringList values;
     for (int i = 0; i < fields.size(); ++i) {
         const auto& f = fields.at(i);
         const SheetCell& cell = row.cell(at.at(i));
-        const ColumnDef* col = table.column(f.column);
+        const ColumnDef* col = columns.at(i);
         SheetValues::Value v;
         QString stored;
         switch (f.kind) {
@@ -184,10 +185,12 @@ ImportReport SheetImport::run(const QString& path, const Spec& spec, const Impor
         return report;
     }
     QList<int> at;
+    QList<const ColumnDef*> columnDefs;
     int keyField = -1;
     int nameField = 0;
     for (int i = 0; i < spec.fields.size(); ++i) {
         at << found->value(spec.fields.at(i).header);
+        columnDefs << table->column(spec.fields.at(i).column);
         if (spec.fields.at(i).column == spec.keyColumn)
             keyField = i;
         if (spec.fields.at(i).column == spec.nameColumn)
@@ -219,7 +222,7 @@ ImportReport SheetImport::run(const QString& path, const Spec& spec, const Impor
             return report;
         }
         QStringList reasons;
-        const QStringList values = checkRow(row, spec.fields, at, *table, &reasons);
+        const QStringList values = checkRow(row, spec.fields, at, columnDefs, &reasons);
         if (!reasons.isEmpty()) {
             report.refused << ImportRefusal{row.number, reasons.join(QStringLiteral("; "))};
             continue;

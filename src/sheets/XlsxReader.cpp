@@ -133,11 +133,10 @@ bool XlsxReader::readWorkbook(QString* sheetPath)
     return true;
 }
 
-QString XlsxReader::readInlineText()
+QString XlsxReader::readInlineText(QLatin1String endName)
 {
     // at <si> or <is>: <t> directly, or runs <r><t>; <rPh> holds phonetic hints, not text
     QString text;
-    const QString endName = m_xml.name().toString();
     int phonetic = 0;
     while (!m_xml.atEnd()) {
         const auto t = m_xml.readNext();
@@ -167,7 +166,7 @@ bool XlsxReader::readSharedStrings(const QString& path)
     while (!m_xml.atEnd()) {
         if (m_xml.readNext() == QXmlStreamReader::StartElement &&
             m_xml.name() == QLatin1String("si"))
-            m_strings << readInlineText();
+            m_strings << readInlineText(QLatin1String("si"));
     }
     const bool bad = m_xml.hasError() || d.damaged();
     if (bad && !m_xml.hasError())
@@ -215,7 +214,7 @@ bool XlsxReader::readCell(SheetRow& row, int& column)
         return fail(QStringLiteral("row %1: the cell reference \"%2\" cannot be read")
                         .arg(row.number)
                         .arg(ref.toString()));
-    const QString type = a.value(QLatin1String("t")).toString();
+    const QStringView type = a.value(QLatin1String("t"));
     const int style = a.value(QLatin1String("s")).toInt();
     QString value;
     bool hasValue = false;
@@ -228,7 +227,7 @@ bool XlsxReader::readCell(SheetRow& row, int& column)
                 value = m_xml.readElementText();
                 hasValue = true;
             } else if (m_xml.name() == QLatin1String("is")) {
-                inlineText = readInlineText();
+                inlineText = readInlineText(QLatin1String("is"));
                 hasInline = true;
             } else {
                 m_xml.skipCurrentElement(); // the formula, extensions

@@ -22,7 +22,8 @@ private:
     bool readSharedStrings(const QString& path);
     void readStyles(const QString& path);
     bool readCell(SheetRow& row, int& column);
-    QString readInlineText(); // the text of <si> or <is>: every run, phonetic runs left out
+    // the text of <si> or <is>: every run, phonetic runs left out
+    QString readInlineText(QLatin1String endName);
     bool xmlFailed(const QString& part);
 
     ZipArchive m_zip;
