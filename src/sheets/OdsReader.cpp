@@ -4,6 +4,7 @@ namespace {
 const QString TableNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
 const QString OfficeNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
 const QString TextNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
+const QString ConfigNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:config:1.0");
 constexpr int MaxColumns = 16384;
 } // namespace
 
@@ -11,6 +12,16 @@ bool OdsReader::open(const QString& path)
 {
     if (!m_zip.open(path))
         return fail(QStringLiteral("the file is damaged: it is not a complete zip archive"));
+    // the table shown when the file was saved, as an office expects; without view settings
+    // the first one
+    QXmlStreamReader settings(m_zip.read(QStringLiteral("settings.xml")));
+    while (!settings.atEnd() && m_activeTable.isEmpty()) {
+        if (settings.readNext() == QXmlStreamReader::StartElement &&
+            settings.name() == QLatin1String("config-item") &&
+            settings.attributes().value(ConfigNs, QLatin1String("name")) ==
+                QLatin1String("ActiveTable"))
+            m_activeTable = settings.readElementText();
+    }
     m_content = std::make_unique<ZipMemberDevice>(m_zip);
     if (!m_content->openMember(QStringLiteral("content.xml")))
         return fail(QStringLiteral("the file is not a spreadsheet: content.xml is missing"));
@@ -133,8 +144,12 @@ bool OdsReader::next(SheetRow& row)
         }
         if (t != QXmlStreamReader::StartElement || m_xml.namespaceUri() != TableNs)
             continue;
-        if (m_xml.name() == QLatin1String("table")) {
-            m_inTable = true;
+        if (m_xml.name() == QLatin1String("table") && !m_inTable) {
+            const auto name = m_xml.attributes().value(TableNs, QLatin1String("name"));
+            if (m_activeTable.isEmpty() || name == m_activeTable)
+                m_inTable = true;
+            else
+                m_xml.skipCurrentElement();
             continue;
         }
         if (!m_inTable || m_xml.name() != QLatin1String("table-row"))
@@ -156,5 +171,9 @@ bool OdsReader::next(SheetRow& row)
     }
     if (m_done)
         return false;
+    if (!m_inTable && !m_xml.hasError() && !m_content->damaged()) {
+        m_done = true;
+        return fail(QStringLiteral("the file has no table \"%1\"").arg(m_activeTable));
+    }
     return damaged();
 }

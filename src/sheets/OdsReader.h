@@ -5,7 +5,8 @@
 
 #include <QXmlStreamReader>
 
-// The first table of an OpenDocument spreadsheet (.ods), streamed out of content.xml.
+// The active table of an OpenDocument spreadsheet (.ods; the first when the file keeps no view
+// settings), streamed out of content.xml.
 // Repeated rows and cells are expanded; the empty ones that fill a sheet to its end are not.
 class OdsReader : public SheetReader
 {
@@ -23,6 +24,7 @@ private:
     ZipArchive m_zip;
     std::unique_ptr<ZipMemberDevice> m_content;
     QXmlStreamReader m_xml;
+    QString m_activeTable;
     bool m_inTable = false;
     bool m_done = false;
     int m_rowNumber = 0; // sheet rows passed

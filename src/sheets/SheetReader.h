@@ -39,7 +39,8 @@ struct SheetRow
     bool isBlank() const;
 };
 
-// Reads the first sheet of a spreadsheet file row by row, without holding the rows read.
+// Reads the active sheet of a spreadsheet file (the one shown when it was saved; the first of
+// an .xls) row by row, without holding the rows read.
 class SheetReader
 {
 public:

@@ -78,8 +78,8 @@ bool XlsxReader::open(const QString& path)
         return false;
     m_sheet = std::make_unique<ZipMemberDevice>(m_zip);
     if (!m_sheet->openMember(sheetPath))
-        return fail(QStringLiteral("the workbook is damaged: its first sheet %1 is missing")
-                        .arg(sheetPath));
+        return fail(
+            QStringLiteral("the workbook is damaged: its sheet %1 is missing").arg(sheetPath));
     m_xml.setDevice(m_sheet.get());
     return true;
 }
@@ -100,7 +100,8 @@ bool XlsxReader::readWorkbook(QString* sheetPath)
                              workbook.section(QLatin1Char('/'), -1) + QStringLiteral(".rels");
     const Relations rels = readRelations(m_zip.read(relsPath), folder);
 
-    QString firstSheetId;
+    QStringList sheetIds; // in the workbook's order
+    int activeTab = 0;
     m_xml.clear();
     m_xml.addData(book);
     while (!m_xml.atEnd()) {
@@ -110,15 +111,20 @@ bool XlsxReader::readWorkbook(QString* sheetPath)
         if (m_xml.name() == QLatin1String("workbookPr")) {
             const auto d = a.value(QLatin1String("date1904"));
             m_1904 = d == QLatin1String("1") || d == QLatin1String("true");
-        } else if (m_xml.name() == QLatin1String("sheet") && firstSheetId.isEmpty()) {
+        } else if (m_xml.name() == QLatin1String("workbookView")) {
+            activeTab = a.value(QLatin1String("activeTab")).toInt();
+        } else if (m_xml.name() == QLatin1String("sheet")) {
+            QString id;
             for (const auto& attr : a)
                 if (attr.name() == QLatin1String("id"))
-                    firstSheetId = attr.value().toString();
+                    id = attr.value().toString();
+            sheetIds << id;
         }
     }
     if (m_xml.hasError())
         return xmlFailed(workbook);
-    *sheetPath = rels.byId.value(firstSheetId);
+    // the sheet the workbook was saved with in front, as an office expects
+    *sheetPath = rels.byId.value(sheetIds.value(activeTab, sheetIds.value(0)));
     if (sheetPath->isEmpty())
         *sheetPath = folder + QStringLiteral("/worksheets/sheet1.xml");
 

@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <QXmlStreamReader>
 
-// The first worksheet of an .xlsx file: the workbook, its shared strings and styles are read
-// first; the worksheet's XML is streamed row by row out of the zip.
+// The active worksheet of an .xlsx file (the one shown when it was saved): the workbook, its shared
+// strings and styles are read first; the worksheet's XML is streamed row by row out of the zip.
 class XlsxReader : public SheetReader
 {
 public:

@@ -19,6 +19,8 @@ private Q_SLOTS:
     void officeFiles();
     void handMadeXlsx_data();
     void handMadeXlsx();
+    void activeSheet_data();
+    void activeSheet();
     void csvFields();
     void malformed_data();
     void malformed();
@@ -229,6 +231,66 @@ void TestSheetReader::handMadeXlsx()
                            .arg(v.ok() ? v.text : v.reason);
             }
     QCOMPARE(got, expected);
+}
+
+void TestSheetReader::activeSheet_data()
+{
+    QTest::addColumn<QString>("file");
+    XlsxParts p;
+    p.sheetData = "<row><c t=\"inlineStr\"><is><t>说明</t></is></c></row>";
+    auto members = XlsxMembers(p);
+    for (auto& m : members) {
+        if (m.first == QLatin1String("xl/workbook.xml"))
+            m.second
+                .replace("<sheets>",
+                         "<bookViews><workbookView activeTab=\"1\"/></bookViews><sheets>")
+                .replace("</sheets>",
+                         "<sheet name=\"人员\" sheetId=\"2\" r:id=\"rId10\"/></sheets>");
+        if (m.first == QLatin1String("xl/_rels/workbook.xml.rels"))
+            m.second.replace("</Relationships>",
+                             "<Relationship Id=\"rId10\" Type=\"http://schemas.openxmlformats.org/"
+                             "officeDocument/2006/relationships/worksheet\" "
+                             "Target=\"worksheets/people.xml\"/></Relationships>");
+    }
+    members << qMakePair(QStringLiteral("xl/worksheets/people.xml"),
+                         QByteArray("<worksheet xmlns=\"http://schemas.openxmlformats.org/"
+                                    "spreadsheetml/2006/main\"><sheetData><row><c t=\"inlineStr\">"
+                                    "<is><t>张三</t></is></c></row></sheetData></worksheet>"));
+    const QString book = m_dir.filePath(QStringLiteral("tabs.xlsx"));
+    QVERIFY(WriteZip(book, members));
+    QTest::newRow("xlsx") << book;
+
+    const QByteArray table = "<table:table table:name=\"%1\"><table:table-row><table:table-cell "
+                             "office:value-type=\"string\"><text:p>%2</text:p></table:table-cell>"
+                             "</table:table-row></table:table>";
+    const QString ods = m_dir.filePath(QStringLiteral("tabs.ods"));
+    QVERIFY(WriteZip(
+        ods, {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"},
+              {QStringLiteral("settings.xml"),
+               "<office:document-settings xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:"
+               "office:1.0\" xmlns:config=\"urn:oasis:names:tc:opendocument:xmlns:config:1.0\">"
+               "<config:config-item config:name=\"ActiveTable\" config:type=\"string\">人员"
+               "</config:config-item></office:document-settings>"},
+              {QStringLiteral("content.xml"),
+               "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:"
+               "office:1.0\" xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+               "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+               "<office:spreadsheet>" +
+                   QString::fromUtf8(table).arg("说明", "说明").toUtf8() +
+                   QString::fromUtf8(table).arg("人员", "张三").toUtf8() +
+                   "</office:spreadsheet></office:body></office:document-content>"}}));
+    QTest::newRow("ods") << ods;
+}
+
+// The sheet shown when the workbook was saved is the one read, not simply the first.
+void TestSheetReader::activeSheet()
+{
+    QFETCH(QString, file);
+    QString error;
+    const QList<SheetRow> rows = readAll(file, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().cell(0).text, QStringLiteral("张三"));
 }
 
 // Quoted fields hold separators, doubled quotes and line breaks; a record over several lines
