@@ -149,6 +149,12 @@ int main(int argc, char** argv)
         return 1;
     const qint64 unit2 = InsertReturningId(QStringLiteral("insert into dwxx (dwmc) values (?)"),
                                            {QStringLiteral("一厂")}, QStringLiteral("idbh"));
+    ImportOptions dry;
+    dry.dryRun = true;
+    t.restart();
+    const ImportReport checked = PersonService::importSheet(xlsx, unit2, dry);
+    std::printf("read and check only (dry run): %lld ms (%s)\n", t.elapsed(),
+                qPrintable(checked.summary()));
     resetPeak();
     const double before = peakMiB();
     t.restart();

@@ -101,8 +101,9 @@ bool OdsReader::readRow(SheetRow& row)
         } else if (type == QLatin1String("date")) {
             const QString v = a.value(OfficeNs, QLatin1String("date-value")).toString();
             QDateTime d = QDateTime::fromString(v, Qt::ISODate);
-            if (!d.isValid())
-                d = QDateTime(QDate::fromString(v.left(10), Qt::ISODate), QTime(0, 0));
+            d = d.isValid()
+                    ? QDateTime(d.date(), d.time(), Qt::UTC)
+                    : QDateTime(QDate::fromString(v.left(10), Qt::ISODate), QTime(0, 0), Qt::UTC);
             const QString shown = readCellText();
             cell = d.isValid() ? SheetCell::dateCell(d) : SheetCell::textCell(shown);
         } else if (m_xml.name() == QLatin1String("covered-table-cell") && type.isEmpty()) {

@@ -21,7 +21,8 @@ std::optional<QDateTime> SheetDates::fromSerial(double serial, bool system1904)
         if (days < 61) // before the phantom 1900-02-29 (serial 60 is read as 1 March)
             days += 1;
     }
-    return QDateTime(base.addDays(qint64(days)), QTime(0, 0).addSecs(int(seconds)));
+    // a sheet's moments carry no time zone: kept as UTC, no daylight-saving rule can move them
+    return QDateTime(base.addDays(qint64(days)), QTime(0, 0).addSecs(int(seconds)), Qt::UTC);
 }
 
 bool SheetDates::isDateFormat(int id, const QString& code)

@@ -127,13 +127,13 @@ SheetValues::Value SheetValues::date(const SheetCell& cell, const QString& colum
     if (cell.kind == SheetCell::Kind::Date) {
         if (!cell.date.isValid())
             return refused(column, shownText(cell), QStringLiteral("is not a date"));
-        return {cell.date.date().toString(QStringLiteral("yyyy-MM-dd")), {}};
+        return {cell.date.date().toString(Qt::ISODate), {}};
     }
     const Value t = text(cell, column);
     if (!t.ok() || t.text.isEmpty())
         return t;
     if (const auto d = dateFromText(t.text))
-        return {d->toString(QStringLiteral("yyyy-MM-dd")), {}};
+        return {d->toString(Qt::ISODate), {}};
     return refused(column, t.text, QStringLiteral("is not a date"));
 }
 

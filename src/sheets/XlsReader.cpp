@@ -54,13 +54,15 @@ bool XlsReader::next(SheetRow& row)
             case FREEXL_CELL_DATE:
                 cell = SheetCell::dateCell(QDateTime(
                     QDate::fromString(QString::fromLatin1(v.value.text_value), Qt::ISODate),
-                    QTime(0, 0)));
+                    QTime(0, 0), Qt::UTC));
                 break;
-            case FREEXL_CELL_DATETIME:
+            case FREEXL_CELL_DATETIME: {
+                const QString t = QString::fromLatin1(v.value.text_value);
                 cell = SheetCell::dateCell(
-                    QDateTime::fromString(QString::fromLatin1(v.value.text_value),
-                                          QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+                    QDateTime(QDate::fromString(t.left(10), Qt::ISODate),
+                              QTime::fromString(t.mid(11), QStringLiteral("HH:mm:ss")), Qt::UTC));
                 break;
+            }
             case FREEXL_CELL_TIME:
                 cell = SheetCell::textCell(QString::fromLatin1(v.value.text_value));
                 break;

@@ -265,8 +265,8 @@ bool XlsxReader::readCell(SheetRow& row, int& column)
                                                                    : QStringLiteral("FALSE"));
     } else if (type == QLatin1String("d")) {
         QDateTime d = QDateTime::fromString(value, Qt::ISODate);
-        if (!d.isValid())
-            d = QDateTime(QDate::fromString(value, Qt::ISODate), QTime(0, 0));
+        d = d.isValid() ? QDateTime(d.date(), d.time(), Qt::UTC)
+                        : QDateTime(QDate::fromString(value, Qt::ISODate), QTime(0, 0), Qt::UTC);
         if (d.isValid())
             cell = SheetCell::dateCell(d);
         else if (hasValue)
