@@ -1,7 +1,7 @@
 // Imports persons from an .xlsx it generates (50 000 rows by default) and measures, in the
 // same run: the reader alone, a raw insert of the same rows into SQLite in one transaction,
 // and the whole import (read, check, duplicate lookups, write). Peak memory is read from
-// /proc per phase. Usage: build/bin/bench_import [rows] [--shared-strings]
+// /proc per phase. Usage: build/bin/bench_import [rows] [--shared-strings] [--keep FILE.xlsx]
 #include "BenchDatabase.h"
 #include "db/Database.h"
 #include "refdata/PersonService.h"
@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 #include <xlsxwriter.h>
 
 namespace {
@@ -73,6 +74,13 @@ double peakMiB()
     return 0;
 }
 
+// Processor time of this process in ms: on a shared machine the wall clock also counts the
+// time spent waiting for a core.
+qint64 cpuMs()
+{
+    return qint64(double(std::clock()) * 1000.0 / CLOCKS_PER_SEC);
+}
+
 void resetPeak()
 {
     QFile f(QStringLiteral("/proc/self/clear_refs"));
@@ -86,9 +94,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     int rows = 50000;
     bool shared = false;
+    QString keep;
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--shared-strings")
             shared = true;
+        else if (QByteArray(argv[i]) == "--keep" && i + 1 < argc)
+            keep = QString::fromLocal8Bit(argv[++i]); // the generated sheet, for quenloctl
         else
             rows = std::atoi(argv[i]);
     }
@@ -98,12 +109,15 @@ int main(int argc, char** argv)
     t.start();
     if (!writeSheet(xlsx, rows, shared))
         return 1;
+    if (!keep.isEmpty())
+        QFile::copy(xlsx, keep);
     std::printf("generate %d persons (%s strings): %lld ms, %lld bytes\n", rows,
                 shared ? "shared" : "inline", t.elapsed(), QFileInfo(xlsx).size());
 
     resetPeak();
     const double base = peakMiB();
     t.restart();
+    qint64 cpu = cpuMs();
     QString error;
     int read = 0;
     {
@@ -117,8 +131,9 @@ int main(int argc, char** argv)
         }
     }
     const qint64 readerMs = t.elapsed();
-    std::printf("reader alone: %lld ms, %d rows, peak memory +%.1f MiB\n", readerMs, read,
-                peakMiB() - base);
+    const qint64 readerCpu = cpuMs() - cpu;
+    std::printf("reader alone: %lld ms (processor %lld ms), %d rows, peak memory +%.1f MiB\n",
+                readerMs, readerCpu, read, peakMiB() - base);
 
     QTemporaryDir rawDir;
     if (!openBenchDatabase(rawDir))
@@ -126,6 +141,7 @@ int main(int argc, char** argv)
     const qint64 unit = InsertReturningId(QStringLiteral("insert into dwxx (dwmc) values (?)"),
                                           {QStringLiteral("一厂")}, QStringLiteral("idbh"));
     t.restart();
+    cpu = cpuMs();
     {
         Transaction tx;
         QSqlQuery q(Database::connection());
@@ -141,7 +157,9 @@ int main(int argc, char** argv)
         tx.commit();
     }
     const qint64 rawMs = t.elapsed();
-    std::printf("raw insert of the same rows, one transaction: %lld ms\n", rawMs);
+    const qint64 rawCpu = cpuMs() - cpu;
+    std::printf("raw insert of the same rows, one transaction: %lld ms (processor %lld ms)\n",
+                rawMs, rawCpu);
     Database::close();
 
     QTemporaryDir importDir;
@@ -158,11 +176,14 @@ int main(int argc, char** argv)
     resetPeak();
     const double before = peakMiB();
     t.restart();
+    cpu = cpuMs();
     const ImportReport r = PersonService::importSheet(xlsx, unit2, {});
     const qint64 importMs = t.elapsed();
-    std::printf("whole import: %lld ms (%s), peak memory +%.1f MiB\n", importMs,
-                qPrintable(r.summary()), peakMiB() - before);
-    std::printf("whole import / (reader + raw insert) = %.2f\n",
-                double(importMs) / double(readerMs + rawMs));
+    const qint64 importCpu = cpuMs() - cpu;
+    std::printf("whole import: %lld ms (processor %lld ms) (%s), peak memory +%.1f MiB\n", importMs,
+                importCpu, qPrintable(r.summary()), peakMiB() - before);
+    std::printf("whole import / (reader + raw insert) = %.2f (processor time %.2f)\n",
+                double(importMs) / double(readerMs + rawMs),
+                double(importCpu) / double(readerCpu + rawCpu));
     return r.result == ImportReport::Result::Done ? 0 : 1;
 }

@@ -17,50 +17,58 @@ struct Holder
     int row = 0;      // the sheet row that holds it (new rows)
 };
 
-// An accepted row: where it goes and its values, packed as UTF-8 texts (a NUL field is
-// marked) to keep tens of thousands of rows small until they are written.
+// An accepted row: where it goes and its values in one string, each value preceded by its
+// length + 1 (0 for NULL), which keeps tens of thousands of rows small until they are written
+// and holds any character a cell may hold.
 struct Pending
 {
     int row = 0;
     qint64 id = 0; // 0: insert
-    QByteArray values;
+    QString values;
 };
 
-constexpr char Separator = '\x1f';
-constexpr char NullMark = '\x1e';
-
-QByteArray pack(const QStringList& values)
+QString pack(const QStringList& values)
 {
-    QByteArray out;
-    for (int i = 0; i < values.size(); ++i) {
-        if (i)
-            out += Separator;
-        out += values.at(i).isNull() ? QByteArray(1, NullMark) : values.at(i).toUtf8();
+    qsizetype size = 0;
+    for (const QString& v : values)
+        size += v.size() + 1;
+    QString out;
+    out.reserve(size);
+    for (const QString& v : values) {
+        // every value fits its column (at most a few hundred characters) or is a number
+        Q_ASSERT(v.size() < 0xffff);
+        out += v.isNull() ? QChar(0) : QChar(char16_t(v.size() + 1));
+        out += v;
     }
     return out;
 }
 
-QVariantList unpack(const QByteArray& packed, const QList<SheetImport::Field>& fields)
+// Binds the packed values to the statement's first placeholders, in field order; the text of
+// field `nameField` goes to `name`.
+void bindPacked(QSqlQuery& q, const QString& packed, const QList<SheetImport::Field>& fields,
+                int nameField, QString* name)
 {
-    QVariantList out;
-    const QList<QByteArray> parts = packed.split(Separator);
+    qsizetype pos = 0;
     for (int i = 0; i < fields.size(); ++i) {
-        const QByteArray& p = parts.at(i);
-        if (p.size() == 1 && p.at(0) == NullMark) {
-            out << QVariant();
+        const int length = packed.at(pos++).unicode();
+        if (length == 0) {
+            q.bindValue(i, QVariant());
             continue;
         }
+        const QString v = packed.mid(pos, length - 1);
+        pos += length - 1;
+        if (i == nameField)
+            *name = v;
         switch (fields.at(i).kind) {
         case SheetImport::Field::Kind::Ratio:
         case SheetImport::Field::Kind::Price:
-            out << QVariant::fromValue<qlonglong>(p.toLongLong());
+            q.bindValue(i, QVariant::fromValue<qlonglong>(v.toLongLong()));
             break;
         default:
-            out << QString::fromUtf8(p);
+            q.bindValue(i, v);
             break;
         }
     }
-    return out;
 }
 
 qint64 power10(int n)
@@ -321,13 +329,15 @@ ImportReport SheetImport::run(const QString& path, const Spec& spec, const Impor
         for (const Pending& p : pending) {
             current = p.row;
             QSqlQuery& q = p.id ? update : insert;
-            const QVariantList values = unpack(p.values, spec.fields) + spec.fixedValues;
-            for (int i = 0; i < values.size(); ++i)
-                q.bindValue(i, values.at(i));
+            QString name;
+            bindPacked(q, p.values, spec.fields, nameField, &name);
+            const int fixedAt = int(spec.fields.size());
+            for (int i = 0; i < spec.fixedValues.size(); ++i)
+                q.bindValue(fixedAt + i, spec.fixedValues.at(i));
             if (p.id)
-                q.bindValue(values.size(), p.id);
+                q.bindValue(fixedAt + int(spec.fixedValues.size()), p.id);
             if (!q.exec()) {
-                report.failedName = values.value(nameField).toString();
+                report.failedName = name;
                 throw DatabaseError(q.lastError().databaseText().isEmpty()
                                         ? q.lastError().text()
                                         : q.lastError().databaseText());

@@ -306,7 +306,7 @@ void TestSheetImport::itemRules()
                            "戊,自费,0.1,-1,,,是,\n"
                            "己,自费,0.1,,,,是,\n"
                            " 床位费 ,床位费,0,70.5,,cwf,是,\n"
-                           "庚,自费,0.12345,12.345,,,是,\n")),
+                           "庚,自费,0.12345,12.345,,,是,10mg\x1e\x1f*2\n")),
         answering(DuplicateAnswer::Update, &asked));
     QCOMPARE(r.refusalLines(),
              QStringList({"row 2: 自付比例 \"15\" is not a ratio from 0 to 1",
@@ -323,11 +323,12 @@ void TestSheetImport::itemRules()
         QueryScalar(QStringLiteral("select dj from ylxm where mc = ?"), {QStringLiteral("床位费")})
             .toLongLong(),
         7050);
-    QSqlQuery q = OpenQuerySql(QStringLiteral("select zfbl, dj from ylxm where mc = ?"),
+    QSqlQuery q = OpenQuerySql(QStringLiteral("select zfbl, dj, gg from ylxm where mc = ?"),
                                {QStringLiteral("庚")});
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toLongLong(), 1235); // rounded to the column's four decimals
     QCOMPARE(q.value(1).toLongLong(), 1235);
+    QCOMPARE(q.value(2).toString(), QStringLiteral("10mg\x1e\x1f*2")); // control characters kept
     QCOMPARE(count("ylxm"), 2);
 }
 
