@@ -141,13 +141,14 @@ SheetValues::Value SheetValues::decimal(const SheetCell& cell, const QString& co
                                         qint64* scaled)
 {
     QString number;
+    QString shown; // the number as the sheet shows it
     switch (cell.kind) {
     case SheetCell::Kind::Empty:
         return {};
     case SheetCell::Kind::Date:
         return refused(column, shownText(cell), QStringLiteral("is not a number"));
     case SheetCell::Kind::Text:
-        number = cell.text.trimmed();
+        number = shown = cell.text.trimmed();
         if (number.isEmpty())
             return {};
         break;
@@ -159,14 +160,15 @@ SheetValues::Value SheetValues::decimal(const SheetCell& cell, const QString& co
         // the 15 significant digits the file holds, as plain decimal text
         number = QString::number(
             d, 'f', qBound(0, 14 - int(std::floor(std::log10(std::fabs(d) + 1e-300))), 30));
+        shown = numberText(cell.text).value_or(cell.text);
         break;
     }
     }
     const auto v = scaleDecimal(number, scale);
     if (!v)
-        return refused(column, number, QStringLiteral("is not a number"));
+        return refused(column, shown, QStringLiteral("is not a number"));
     *scaled = *v;
-    return {number, {}};
+    return {shown, {}};
 }
 
 std::optional<QHash<QString, int>>

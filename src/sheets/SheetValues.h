@@ -25,8 +25,8 @@ Value text(const SheetCell& cell, const QString& column);
 // 2024.03.01, 20240301 or 2024年3月1日 (a time after the date is dropped).
 Value date(const SheetCell& cell, const QString& column);
 // A decimal number as an integer scaled by 10^scale (rounded half away from zero), in
-// `scaled`; the text is the number read. Percent signs, thousands separators and other text
-// are refused.
+// `scaled`; the text is the number as the sheet shows it. Percent signs, thousands separators and
+// other text are refused.
 Value decimal(const SheetCell& cell, const QString& column, int scale, qint64* scaled);
 
 // The columns of the header row by name (surrounding blanks ignored); nothing, with one

@@ -364,7 +364,8 @@ void TestSheetReader::malformed()
 void TestSheetReader::values_data()
 {
     QTest::addColumn<SheetCell>("cell");
-    QTest::addColumn<QString>("kind"); // text, date, ratio (scale 4)
+    QTest::addColumn<QString>(
+        "kind"); // date; ratio (scale 4) or shown: a decimal as scaled or as shown
     QTest::addColumn<QString>("expected");
     QTest::newRow("date text with dashes") << text("2024-03-01") << "date"
                                            << "2024-03-01";
@@ -395,6 +396,8 @@ void TestSheetReader::values_data()
                                 << "";
     QTest::newRow("ratio") << number("0.15") << "ratio"
                            << "1500";
+    QTest::newRow("a number as the sheet shows it") << number("1.5E+1") << "shown"
+                                                    << "15";
     QTest::newRow("ratio as text") << text(" .5 ") << "ratio"
                                    << "5000";
     QTest::newRow("ratio rounded half away from zero") << number("0.12345") << "ratio"
