@@ -67,5 +67,6 @@ int passwd(const QStringList& args)
     return 0;
 }
 
-const CliCommand::Registrar passwdCommand{"passwd", Usage, passwd};
+// a password is set in an existing data folder; a missing one is never created
+const CliCommand::Registrar passwdCommand{"passwd", Usage, passwd, CliCommand::Access::ReadsOnly};
 } // namespace

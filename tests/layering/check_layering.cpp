@@ -1,5 +1,6 @@
 // Checks that includes between the folders of src/ only go down the layers:
 //   base <- db <- grid, report <- edit <- features <- setup <- app, cli <- programs
+// and base <- sheets <- features (reading spreadsheet files)
 // (edit sits on grid: the list template is a grid with its editor). A folder's ui/ may include
 // what its core may, the core itself and the ui/ of those folders; a core folder never includes
 // a ui/ folder; the programs include anything. Prints every include that breaks the rule and
@@ -14,8 +15,9 @@
 #include <QTextStream>
 
 namespace {
-const QStringList Lower = {QStringLiteral("base"), QStringLiteral("db"), QStringLiteral("grid"),
-                           QStringLiteral("edit"), QStringLiteral("report")};
+const QStringList Lower = {QStringLiteral("base"),   QStringLiteral("db"),
+                           QStringLiteral("grid"),   QStringLiteral("edit"),
+                           QStringLiteral("report"), QStringLiteral("sheets")};
 const QStringList Features = {QStringLiteral("users"),      QStringLiteral("refdata"),
                               QStringLiteral("policy"),     QStringLiteral("vouchers"),
                               QStringLiteral("personnel"),  QStringLiteral("queries"),
@@ -29,6 +31,8 @@ QHash<QString, QStringList> allowedTable()
     t[QStringLiteral("db")] = {QStringLiteral("base")};
     for (const char* mid : {"grid", "report"})
         t[QString::fromLatin1(mid)] = {QStringLiteral("base"), QStringLiteral("db")};
+    // reading spreadsheet files needs nothing but the base
+    t[QStringLiteral("sheets")] = {QStringLiteral("base")};
     t[QStringLiteral("edit")] = {QStringLiteral("base"), QStringLiteral("db"),
                                  QStringLiteral("grid")};
     for (const QString& f : Features)

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "sheets/SheetReader.h"
+#include "sheets/ZipArchive.h"
+
+#include <QXmlStreamReader>
+
+// The active table of an OpenDocument spreadsheet (.ods; the first when the file keeps no view
+// settings), streamed out of content.xml.
+// Repeated rows and cells are expanded; the empty ones that fill a sheet to its end are not.
+class OdsReader : public SheetReader
+{
+public:
+    bool open(const QString& path);
+    bool next(SheetRow& row) override;
+    qint64 progressDone() const override { return m_content ? m_content->delivered() : 0; }
+    qint64 progressTotal() const override { return m_content ? m_content->total() : 0; }
+
+private:
+    bool readRow(SheetRow& row);
+    QString readCellText();
+    bool damaged();
+
+    ZipArchive m_zip;
+    std::unique_ptr<ZipMemberDevice> m_content;
+    QXmlStreamReader m_xml;
+    QString m_activeTable;
+    bool m_inTable = false;
+    bool m_done = false;
+    int m_rowNumber = 0; // sheet rows passed
+    SheetRow m_repeated; // a row that repeats, and how many times more it is given
+    int m_repeatLeft = 0;
+};

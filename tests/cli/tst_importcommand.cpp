@@ -1,0 +1,234 @@
+#include "db/Database.h"
+#include "grid/SheetExport.h"
+#include "sheets/SheetReader.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// quenloctl import and export of persons and items, run as a program on a new data folder.
+class TestImportCommand : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void personsEachFormatThenSkip_data();
+    void personsEachFormatThenSkip();
+    void refusedRowsAndStop();
+    void items();
+    void exportLists_data();
+    void exportLists();
+    void badArguments_data();
+    void badArguments();
+
+private:
+    int run(const QStringList& args, QString* out, QString* err = nullptr);
+    int countRows(const char* sql, const QVariantList& values = {});
+    QTemporaryDir m_dir;
+    QString m_folder;
+};
+
+namespace {
+QString fixture(const char* name)
+{
+    return qEnvironmentVariable("QUENLO_TEST_DATA") + QStringLiteral("/sheets/") +
+           QString::fromUtf8(name);
+}
+} // namespace
+
+int TestImportCommand::run(const QStringList& args, QString* out, QString* err)
+{
+    QProcess p;
+    p.start(QStringLiteral(QUENLO_BIN_DIR "/quenloctl"),
+            QStringList{QStringLiteral("--data-dir"), m_folder} + args);
+    p.waitForFinished(60000);
+    *out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    const QString e = QString::fromUtf8(p.readAllStandardError());
+    if (err)
+        *err = e;
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+int TestImportCommand::countRows(const char* sql, const QVariantList& values)
+{
+    ConnectionSettings s;
+    s.sqliteFile = m_folder + QStringLiteral("/js.db");
+    if (!Database::open(s))
+        return -1;
+    const int n = QueryScalar(QString::fromUtf8(sql), values).toInt();
+    Database::close();
+    return n;
+}
+
+void TestImportCommand::initTestCase()
+{
+    m_folder = m_dir.filePath(QStringLiteral("office"));
+    QString out;
+    QCOMPARE(run({"init", "--org", "某某公司", "--year", "2026", "--admin-password", "pw"}, &out),
+             0);
+    ConnectionSettings s;
+    s.sqliteFile = m_folder + QStringLiteral("/js.db");
+    QVERIFY(Database::open(s));
+    for (const char* unit : {"一厂", "二厂", "三厂", "四厂"})
+        RunScratchSql(QStringLiteral("insert into dwxx (dwmc, dwjc) values (?, ?)"),
+                      {QString::fromUtf8(unit), QString::fromUtf8(unit)});
+    Database::close();
+}
+
+void TestImportCommand::personsEachFormatThenSkip_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("xlsx") << fixture("persons.xlsx") << "1";
+    QTest::newRow("xls") << fixture("persons.xls") << "2";
+    QTest::newRow("ods") << fixture("persons.ods") << "3";
+}
+
+// A new user's first import: every row added, then the same sheet again adds nothing. Each
+// format goes to a unit of its own after the first moved its persons there (the ID numbers
+// are the same), so the second run answers every duplicate with skip.
+void TestImportCommand::personsEachFormatThenSkip()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, unit);
+    QString out;
+    QCOMPARE(run({"import", "persons", file, "--unit", unit, "--on-duplicate", "update"}, &out), 0);
+    const QString first = unit == QLatin1String("1") ? "added 5, updated 0, skipped 0, refused 0"
+                                                     : "added 0, updated 5, skipped 0, refused 0";
+    QCOMPARE(out, first);
+    QCOMPARE(countRows("select count(*) from grxx where dwid = ?", {unit.toInt()}), 5);
+    QCOMPARE(countRows("select count(*) from grxx where gmsfhm = ? and cssj = ?",
+                       {QStringLiteral("330106550101123"), QStringLiteral("1955-01-01")}),
+             1);
+    QCOMPARE(run({"import", "persons", file, "--unit", unit, "--on-duplicate", "skip"}, &out), 0);
+    QCOMPARE(out, QStringLiteral("added 0, updated 0, skipped 5, refused 0"));
+    QCOMPARE(countRows("select count(*) from grxx"), 5);
+}
+
+// Refused rows are listed above the counts; the default for a duplicate is to stop; a dry
+// run writes nothing. Each gives a non-zero status.
+void TestImportCommand::refusedRowsAndStop()
+{
+    const QString csv = m_dir.filePath(QStringLiteral("bad.csv"));
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(
+        QStringLiteral("姓名,性别,人员类别,身份证号,出生时间,工作时间,退休时间,是否止付,止付原因\n"
+                       "甲,男,在职,X1,1960-01-01,,,否,\n"
+                       "乙,男,在职,X2,1961-13-45,,,否,\n"
+                       "丙,男,在职,X3,1962-01-01,,,否,\n")
+            .toUtf8());
+    f.close();
+    QString out;
+    QCOMPARE(run({"import", "persons", csv, "--unit", "4", "--dry-run"}, &out), 1);
+    QCOMPARE(out, QStringLiteral("row 3: 出生时间 \"1961-13-45\" is not a date\n"
+                                 "dry run: nothing was written\n"
+                                 "added 2, updated 0, skipped 0, refused 1"));
+    QCOMPARE(countRows("select count(*) from grxx where dwid = 4"), 0);
+    QCOMPARE(run({"import", "persons", csv, "--unit", "4"}, &out), 1);
+    QCOMPARE(out, QStringLiteral("row 3: 出生时间 \"1961-13-45\" is not a date\n"
+                                 "added 2, updated 0, skipped 0, refused 1"));
+    QCOMPARE(run({"import", "persons", csv, "--unit", "4"}, &out), 1);
+    QCOMPARE(out, QStringLiteral("row 2: stopped: 身份证号 \"X1\" already exists (person %1); the "
+                                 "rows after it were not read\n"
+                                 "added 0, updated 0, skipped 0, refused 0")
+                      .arg(countRows("select idbh from grxx where gmsfhm = 'X1'")));
+    QCOMPARE(countRows("select count(*) from grxx where dwid = 4"), 2);
+}
+
+void TestImportCommand::items()
+{
+    QString out;
+    QCOMPARE(run({"import", "items", fixture("items.xls")}, &out), 0);
+    QCOMPARE(out, QStringLiteral("added 5, updated 0, skipped 0, refused 0"));
+    QCOMPARE(run({"import", "items", fixture("items.ods"), "--on-duplicate", "skip"}, &out), 0);
+    QCOMPARE(out, QStringLiteral("added 0, updated 0, skipped 5, refused 0"));
+    QCOMPARE(countRows("select count(*) from ylxm where dj = 999999 and zfbl = 10000"), 1);
+}
+
+void TestImportCommand::exportLists_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("header");
+    QTest::addColumn<int>("rows");
+    const QStringList persons{"编号",     "姓名",     "性别",     "身份证号", "人员类别", "职位",
+                              "出生时间", "工作时间", "退休时间", "是否止付", "止付原因"};
+    QTest::newRow("persons xlsx") << QStringList{"export", "persons", "--unit", "3"}
+                                  << "persons.xlsx" << persons << 5;
+    QTest::newRow("persons csv") << QStringList{"export", "persons", "--unit", "3"} << "persons.csv"
+                                 << persons << 5;
+    QTest::newRow("items xlsx") << QStringList{"export", "items"} << "items.xlsx"
+                                << QStringList{"编号", "名称",     "项目类别", "自付比例", "单价",
+                                               "剂型", "拼音编码", "是否使用", "规格"}
+                                << 5;
+}
+
+// The lists go out with their screens' columns, and read back as they were written.
+void TestImportCommand::exportLists()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, file);
+    QFETCH(QStringList, header);
+    QFETCH(int, rows);
+    const QString path = m_dir.filePath(file);
+    QString out;
+    QCOMPARE(run(args << path, &out), 0);
+    QString error;
+    auto reader = SheetReader::open(path, &error);
+    QVERIFY2(reader, qPrintable(error));
+    SheetRow row;
+    QVERIFY(reader->next(row));
+    QStringList titles;
+    for (const auto& c : row.cells)
+        titles << c.text;
+    QCOMPARE(titles, header);
+    int n = 0;
+    while (reader->next(row))
+        ++n;
+    QCOMPARE(n, rows);
+    // an exported person list imports back unchanged
+    if (file.startsWith(QLatin1String("persons"))) {
+        QCOMPARE(run({"import", "persons", path, "--unit", "3", "--on-duplicate", "update"}, &out),
+                 0);
+        QCOMPARE(out, QStringLiteral("added 0, updated 5, skipped 0, refused 0"));
+        QCOMPARE(countRows("select count(*) from grxx where gmsfhm = ? and txsj = ?",
+                           {QStringLiteral("44030119850615432x"), QStringLiteral("2045-06-15")}),
+                 1);
+    }
+}
+
+void TestImportCommand::badArguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no unit") << QStringList{"import", "persons", fixture("persons.csv")} << 2
+                             << "import persons needs --unit N";
+    QTest::newRow("unknown unit") << QStringList{"import", "persons", fixture("persons.csv"),
+                                                 "--unit", "99"}
+                                  << 1 << "there is no unit 99";
+    QTest::newRow("bad answer") << QStringList{"import", "items", fixture("items.csv"),
+                                               "--on-duplicate", "ask"}
+                                << 2 << "--on-duplicate is update, skip or stop, not \"ask\"";
+    QTest::newRow("unreadable file")
+        << QStringList{"import", "items", m_dir.filePath(QStringLiteral("none.xlsx"))} << 1
+        << "cannot import " + m_dir.filePath(QStringLiteral("none.xlsx")) +
+               ": the file cannot be opened";
+    QTest::newRow("export of no unit") << QStringList{"export", "persons", "--unit", "x", "a.xlsx"}
+                                       << 2 << "--unit needs a unit number, not \"x\"";
+}
+
+void TestImportCommand::badArguments()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QString out, err;
+    QCOMPARE(run(args, &out, &err), status);
+    QVERIFY2(err.contains(message), qPrintable(err));
+}
+
+QTEST_GUILESS_MAIN(TestImportCommand)
+#include "tst_importcommand.moc"

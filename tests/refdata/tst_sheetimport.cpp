@@ -1,0 +1,450 @@
+#include "db/Database.h"
+#include "refdata/ItemService.h"
+#include "refdata/PersonService.h"
+#include "support/TestDatabase.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The person and item imports end to end: real files in, rows in the database checked.
+class TestSheetImport : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void personsFromEveryFormat_data();
+    void personsFromEveryFormat();
+    void duplicates_data();
+    void duplicates();
+    void duplicateMovesUnit();
+    void refusedRows();
+    void formulaCellsInXls();
+    void itemsFromEveryFormat_data();
+    void itemsFromEveryFormat();
+    void itemRules();
+    void writeFailureLeavesNothing();
+    void cancel_data();
+    void cancel();
+    void dryRunWritesNothing();
+    void fileRefused_data();
+    void fileRefused();
+
+private:
+    QString csv(const QString& body);
+    QTemporaryDir m_dir;
+    int m_files = 0;
+};
+
+namespace {
+const QString PersonHeader =
+    QStringLiteral("姓名,性别,人员类别,身份证号,出生时间,工作时间,退休时间,是否止付,止付原因\n");
+
+QString fixture(const char* name)
+{
+    return qEnvironmentVariable("QUENLO_TEST_DATA") + QStringLiteral("/sheets/") +
+           QString::fromUtf8(name);
+}
+
+qint64 addUnit(const char* name)
+{
+    return InsertReturningId(QStringLiteral("insert into dwxx (dwmc, dwjc) values (?, ?)"),
+                             {QString::fromUtf8(name), QString::fromUtf8(name)},
+                             QStringLiteral("idbh"));
+}
+
+qint64 addPerson(qint64 unit, const char* name, const char* id)
+{
+    return InsertReturningId(QStringLiteral("insert into grxx (dwid, xm, gmsfhm) values (?, ?, ?)"),
+                             {unit, QString::fromUtf8(name), QString::fromUtf8(id)},
+                             QStringLiteral("idbh"));
+}
+
+int count(const char* table)
+{
+    return QueryScalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toInt();
+}
+
+// Every person as "name|sex|category|ID|birth|work|retired|stopped|reason|unit", in number order.
+QStringList persons()
+{
+    QStringList out;
+    QSqlQuery q = OpenQuerySql(QStringLiteral("select xm, xb, rylb, gmsfhm, cssj, gzsj, txsj, "
+                                              "sfzf, zfyy, dwid from grxx order by idbh"));
+    while (q.next()) {
+        QStringList f;
+        for (int i = 0; i < 10; ++i)
+            f << q.value(i).toString();
+        out << f.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+QString nameOf(const char* id)
+{
+    return QueryScalar(QStringLiteral("select xm from grxx where gmsfhm = ?"),
+                       {QString::fromUtf8(id)})
+        .toString();
+}
+
+ImportOptions answering(DuplicateAnswer a, QList<ImportDuplicate>* asked = nullptr)
+{
+    ImportOptions o;
+    o.onDuplicate = [a, asked](const ImportDuplicate& d) {
+        if (asked)
+            *asked << d;
+        return a;
+    };
+    return o;
+}
+} // namespace
+
+QString TestSheetImport::csv(const QString& body)
+{
+    const QString path = m_dir.filePath(QStringLiteral("sheet%1.csv").arg(++m_files));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(body.toUtf8());
+    return path;
+}
+
+void TestSheetImport::personsFromEveryFormat_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const char* f :
+         {"persons.xlsx", "persons.xls", "persons.ods", "persons.csv", "persons-gbk.csv"})
+        QTest::newRow(f) << fixture(f);
+}
+
+// Every data row of a LibreOffice sheet becomes a person of the unit with its dates and ID
+// number exact; the same sheet again with "skip" adds nobody.
+void TestSheetImport::personsFromEveryFormat()
+{
+    QFETCH(QString, file);
+    QUENLO_INSTALLED_DB(db);
+    const qint64 unit = addUnit("一厂");
+    const ImportReport r = PersonService::importSheet(file, unit, {});
+    QVERIFY2(r.result == ImportReport::Result::Done, qPrintable(r.error));
+    QCOMPARE(r.summary(), QStringLiteral("added 5, updated 0, skipped 0, refused 0"));
+    const QString u = QString::number(unit);
+    QCOMPARE(
+        persons(),
+        QStringList(
+            {"张三|男|在职|33010619800101123X|1980-01-01|2000-07-01||否||" + u,
+             "李四|女|退休|330106550101123|1955-01-01|1975-03-15|2010-01-01|否||" + u,
+             "王五|男|退休|11010519491231002X|1949-12-31|1968-09-01|2009-12-31|是|调离|" + u,
+             "赵六|男|在职|23010219900228001X|1990-02-28|2012-08-01||否||" + u,
+             "欧阳娜娜|女|在职|44030119850615432x|1985-06-15|2008-07-01|2045-06-15|否||" + u}));
+    QCOMPARE(PersonService::importOutcome(r).message, QStringLiteral("导入个人信息完成"));
+
+    const ImportReport again =
+        PersonService::importSheet(file, unit, answering(DuplicateAnswer::Skip));
+    QCOMPARE(again.summary(), QStringLiteral("added 0, updated 0, skipped 5, refused 0"));
+    QCOMPARE(count("grxx"), 5);
+}
+
+void TestSheetImport::duplicates_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QStringList>("names"); // of A1 and N1
+    QTest::addColumn<int>("persons");
+    QTest::addColumn<QList<int>>("askedRows");
+    QTest::newRow("update") << int(DuplicateAnswer::Update)
+                            << "added 3, updated 2, skipped 0, refused 0" << QStringList{"乙", "丙"}
+                            << 4 << QList<int>{3, 4};
+    QTest::newRow("skip") << int(DuplicateAnswer::Skip)
+                          << "added 3, updated 0, skipped 2, refused 0" << QStringList{"旧名", "甲"}
+                          << 4 << QList<int>{3, 4};
+    QTest::newRow("stop keeps the rows before it")
+        << int(DuplicateAnswer::Stop) << "added 1, updated 0, skipped 0, refused 0"
+        << QStringList{"旧名", "甲"} << 2 << QList<int>{3};
+}
+
+// Duplicates of a stored person and of an earlier row are asked in sheet order; an empty ID
+// number is never a duplicate.
+void TestSheetImport::duplicates()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, summary);
+    QFETCH(QStringList, names);
+    QFETCH(int, persons);
+    QFETCH(QList<int>, askedRows);
+    QUENLO_INSTALLED_DB(db);
+    const qint64 unit = addUnit("一厂");
+    const qint64 stored = addPerson(unit, "旧名", "A1");
+    const QString file = csv(PersonHeader + QStringLiteral("甲,男,在职,N1,1980-01-01,,,否,\n"
+                                                           "乙,男,在职, A1 ,1981-01-01,,,否,\n"
+                                                           "丙,女,在职,N1,1982-01-01,,,否,\n"
+                                                           "丁,女,在职,,1983-01-01,,,否,\n"
+                                                           "戊,女,在职,,1984-01-01,,,否,\n"));
+    QList<ImportDuplicate> asked;
+    const ImportReport r =
+        PersonService::importSheet(file, unit, answering(DuplicateAnswer(answer), &asked));
+    QCOMPARE(r.summary(), summary);
+    QList<int> rows;
+    for (const auto& d : asked)
+        rows << d.row;
+    QCOMPARE(rows, askedRows);
+    QCOMPARE(asked.first().existingId, stored);
+    QCOMPARE(asked.first().question,
+             QStringLiteral("身份证号'A1'已经存在，按确定修改人员信息，按取消返回"));
+    QCOMPARE(asked.first().caption, QStringLiteral("身份证号重复"));
+    QVERIFY(!asked.first().movesUnit);
+    if (asked.size() > 1)
+        QCOMPARE(asked.at(1).earlierRow, 2);
+    QCOMPARE(QStringList({nameOf("A1"), nameOf("N1")}), names);
+    QCOMPARE(count("grxx"), persons);
+    QCOMPARE(r.result == ImportReport::Result::Stopped,
+             DuplicateAnswer(answer) == DuplicateAnswer::Stop);
+    if (r.result == ImportReport::Result::Stopped)
+        QVERIFY(PersonService::importOutcome(r).message.isEmpty()); // no completion message
+}
+
+// Updating a person of another unit says so in the question, and moves the person.
+void TestSheetImport::duplicateMovesUnit()
+{
+    QUENLO_INSTALLED_DB(db);
+    const qint64 here = addUnit("一厂");
+    const qint64 there = addUnit("二厂");
+    const qint64 id = addPerson(there, "旧名", "A1");
+    QList<ImportDuplicate> asked;
+    const ImportReport r =
+        PersonService::importSheet(csv(PersonHeader + QStringLiteral("新名,男,在职,A1,,,,,\n")),
+                                   here, answering(DuplicateAnswer::Update, &asked));
+    QCOMPARE(r.summary(), QStringLiteral("added 0, updated 1, skipped 0, refused 0"));
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked.first().movesUnit);
+    QCOMPARE(asked.first().question,
+             QStringLiteral("身份证号'A1'已经存在，按确定修改人员信息，按取消返回\n"
+                            "该人员现属单位“二厂”（编号%1），按确定将其移到本单位。")
+                 .arg(there));
+    QCOMPARE(QueryScalar(QStringLiteral("select dwid from grxx where idbh = ?"), {id}).toLongLong(),
+             here);
+}
+
+// Bad rows are reported with their sheet row and reason; the good ones are imported.
+void TestSheetImport::refusedRows()
+{
+    QUENLO_INSTALLED_DB(db);
+    const qint64 unit = addUnit("一厂");
+    const ImportReport r = PersonService::importSheet(
+        csv(PersonHeader + QStringLiteral("张三,男,在职,1,1960-01-01,,,否,\n"
+                                          "李四,男,在职,2,1961-13-45,,,否,\n"
+                                          "欧阳某某某某某某某,女,在职,3,,,,否,\n"
+                                          ",女,在职,4,,,,否,\n"
+                                          "王五,女,在职,5,1962-01-01,,2022/13/1,否,\n"
+                                          "赵六,女,在职,6,,,,否,\n")),
+        unit, {});
+    QCOMPARE(r.refusalLines(),
+             QStringList({"row 3: 出生时间 \"1961-13-45\" is not a date",
+                          "row 4: 姓名 \"欧阳某某某某某某某\" is longer than 8 characters",
+                          "row 5: 姓名 is empty", "row 6: 退休时间 \"2022/13/1\" is not a date"}));
+    QCOMPARE(r.summary(), QStringLiteral("added 2, updated 0, skipped 0, refused 4"));
+    QCOMPARE(QStringList({nameOf("1"), nameOf("6")}), QStringList({"张三", "赵六"}));
+    QCOMPARE(count("grxx"), 2);
+}
+
+// libfreexl gives formula cells of an .xls no value: a required column read empty is refused
+// with its reason, an optional one stays empty.
+void TestSheetImport::formulaCellsInXls()
+{
+    QUENLO_INSTALLED_DB(db);
+    const qint64 unit = addUnit("一厂");
+    const ImportReport r = PersonService::importSheet(fixture("persons-formula.xls"), unit, {});
+    QCOMPARE(r.refusalLines(), QStringList{"row 2: 姓名 is empty"});
+    QCOMPARE(r.summary(), QStringLiteral("added 1, updated 0, skipped 0, refused 1"));
+    QCOMPARE(persons(), QStringList{"李四|女|在职|X2||||||" + QString::number(unit)});
+}
+
+void TestSheetImport::itemsFromEveryFormat_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const char* f : {"items.xlsx", "items.xls", "items.ods", "items.csv"})
+        QTest::newRow(f) << fixture(f);
+}
+
+// Items with their ratio and price exact, and the pinyin code the sheet gives.
+void TestSheetImport::itemsFromEveryFormat()
+{
+    QFETCH(QString, file);
+    QUENLO_INSTALLED_DB(db);
+    const ImportReport r = ItemService::importSheet(file, {});
+    QVERIFY2(r.result == ImportReport::Result::Done, qPrintable(r.error));
+    QCOMPARE(r.summary(), QStringLiteral("added 5, updated 0, skipped 0, refused 0"));
+    QStringList items;
+    QSqlQuery q = OpenQuerySql(
+        QStringLiteral("select mc, xmlb, zfbl, dj, jx, pybh, sfsy, gg from ylxm order by bh"));
+    while (q.next()) {
+        QStringList f;
+        for (int i = 0; i < 8; ++i)
+            f << q.value(i).toString();
+        items << f.join(QLatin1Char('|'));
+    }
+    QCOMPARE(items, QStringList({"阿莫西林胶囊|甲类药品|0|1250|胶囊|amxljn|是|0.25g*24粒",
+                                 "头孢克肟片|乙类药品|1500|3580|片剂|tbkwp|是|100mg*6片",
+                                 "床位费|床位费|0|6000||cwf|是|",
+                                 "进口心脏支架|自费|10000|999999||jkxzzj|是|",
+                                 "维生素C片|乙类|1000|35|片剂|wsscp|否|100mg*100片"}));
+    QCOMPARE(ItemService::importOutcome(r).message, QStringLiteral("导入医疗项目信息完成"));
+}
+
+// A self-pay ratio is a number from 0 to 1 and a price fits its column; an item name is
+// matched trimmed.
+void TestSheetImport::itemRules()
+{
+    QUENLO_INSTALLED_DB(db);
+    RunScratchSql(QStringLiteral("insert into ylxm (mc, zfbl, dj) values (?, ?, ?)"),
+                  {QStringLiteral("床位费"), 0, 5000});
+    QList<ImportDuplicate> asked;
+    const ImportReport r = ItemService::importSheet(
+        csv(QStringLiteral("名称,项目类别,自付比例,单价,剂型,拼音编码,是否使用,规格\n"
+                           "甲,自费,15,1,,,是,\n"
+                           "乙,自费,15%,1,,,是,\n"
+                           "丙,自费,-0.1,1,,,是,\n"
+                           "丁,自费,0.1,10000,,,是,\n"
+                           "戊,自费,0.1,-1,,,是,\n"
+                           "己,自费,0.1,,,,是,\n"
+                           " 床位费 ,床位费,0,70.5,,cwf,是,\n"
+                           "庚,自费,0.12345,12.345,,,是,10mg\x1e\x1f*2\n")),
+        answering(DuplicateAnswer::Update, &asked));
+    QCOMPARE(r.refusalLines(),
+             QStringList({"row 2: 自付比例 \"15\" is not a ratio from 0 to 1",
+                          "row 3: 自付比例 \"15%\" is not a number",
+                          "row 4: 自付比例 \"-0.1\" is not a ratio from 0 to 1",
+                          "row 5: 单价 \"10000\" is more than 9999.99",
+                          "row 6: 单价 \"-1\" is negative", "row 7: 单价 is empty"}));
+    QCOMPARE(r.summary(), QStringLiteral("added 1, updated 1, skipped 0, refused 6"));
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().question,
+             QStringLiteral("医疗项目：'床位费'已经存在，按确定修改医疗项目，按取消返回"));
+    QCOMPARE(asked.first().caption, QStringLiteral("医疗项目重复"));
+    QCOMPARE(
+        QueryScalar(QStringLiteral("select dj from ylxm where mc = ?"), {QStringLiteral("床位费")})
+            .toLongLong(),
+        7050);
+    QSqlQuery q = OpenQuerySql(QStringLiteral("select zfbl, dj, gg from ylxm where mc = ?"),
+                               {QStringLiteral("庚")});
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toLongLong(), 1235); // rounded to the column's four decimals
+    QCOMPARE(q.value(1).toLongLong(), 1235);
+    QCOMPARE(q.value(2).toString(), QStringLiteral("10mg\x1e\x1f*2")); // control characters kept
+    QCOMPARE(count("ylxm"), 2);
+}
+
+// The database refusing one row rolls back every row of the import.
+void TestSheetImport::writeFailureLeavesNothing()
+{
+    QUENLO_INSTALLED_DB(db);
+    const qint64 unit = addUnit("一厂");
+    if (Database::backend() == Backend::Sqlite) {
+        RunScratchSql(
+            QStringLiteral("create trigger refuse_bad before insert on grxx when "
+                           "new.xm = '坏' begin select raise(abort, 'refused by test'); end"));
+    } else {
+        RunScratchSql(
+            QStringLiteral("create function refuse_bad() returns trigger language plpgsql "
+                           "as $$ begin if new.xm = '坏' then raise exception 'refused by "
+                           "test'; end if; return new; end $$"));
+        RunScratchSql(QStringLiteral("create trigger refuse_bad before insert on grxx for each row "
+                                     "execute function refuse_bad()"));
+    }
+    const ImportReport r = PersonService::importSheet(
+        csv(PersonHeader +
+            QStringLiteral("张三,男,在职,1,,,,,\n李四,男,在职,2,,,,,\n坏,男,在职,3,,,,,\n"
+                           "王五,男,在职,4,,,,,\n")),
+        unit, {});
+    QCOMPARE(r.result, ImportReport::Result::WriteFailed);
+    QCOMPARE(r.failedRow, 4);
+    QVERIFY2(r.error.contains(QLatin1String("refused by test")), qPrintable(r.error));
+    QCOMPARE(count("grxx"), 0);
+    const ServiceOutcome o = PersonService::importOutcome(r);
+    QVERIFY(!o.ok);
+    QVERIFY(o.message.startsWith(QStringLiteral("坏信息错误")));
+    QVERIFY(o.message.endsWith(QStringLiteral("导入个人信息异常！")));
+}
+
+void TestSheetImport::cancel_data()
+{
+    QTest::addColumn<int>("phase");
+    QTest::newRow("while checking") << int(ImportProgress::Phase::Checking);
+    QTest::newRow("while writing") << int(ImportProgress::Phase::Writing);
+}
+
+// Progress is reported in both phases; cancelling in either leaves nothing written.
+void TestSheetImport::cancel()
+{
+    QFETCH(int, phase);
+    QUENLO_INSTALLED_DB(db);
+    const qint64 unit = addUnit("一厂");
+    QString body = PersonHeader;
+    for (int i = 0; i < 2000; ++i)
+        body += QStringLiteral("人%1,男,在职,%1,1970-01-01,,,否,\n").arg(i);
+    const QString file = csv(body);
+    ImportOptions o;
+    QList<ImportProgress> seen;
+    o.progress = [&](const ImportProgress& p) {
+        seen << p;
+        return p.phase != ImportProgress::Phase(phase);
+    };
+    const ImportReport r = PersonService::importSheet(file, unit, o);
+    QCOMPARE(r.result, ImportReport::Result::Cancelled);
+    QCOMPARE(count("grxx"), 0);
+    QVERIFY(!seen.isEmpty());
+    QVERIFY(seen.last().done > 0 && seen.last().done <= seen.last().total);
+}
+
+void TestSheetImport::dryRunWritesNothing()
+{
+    QUENLO_INSTALLED_DB(db);
+    const qint64 unit = addUnit("一厂");
+    addPerson(unit, "旧名", "33010619800101123X");
+    ImportOptions o = answering(DuplicateAnswer::Update);
+    o.dryRun = true;
+    const ImportReport r = PersonService::importSheet(fixture("persons.xlsx"), unit, o);
+    QCOMPARE(r.summary(), QStringLiteral("added 4, updated 1, skipped 0, refused 0"));
+    QCOMPARE(persons().size(), 1);
+    QCOMPARE(nameOf("33010619800101123X"), QStringLiteral("旧名"));
+}
+
+void TestSheetImport::fileRefused_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("headers missing") << "姓名,性别,身份证号\n张三,男,1\n"
+                                     << int(ImportReport::Result::Unreadable)
+                                     << "the first row lacks the columns 人员类别, 出生时间, "
+                                        "工作时间, 退休时间, 是否止付, 止付原因"
+                                     << "获取Execl文件异常或者已经格式化！";
+    QTest::newRow("headers only") << PersonHeader << int(ImportReport::Result::NoData)
+                                  << "the sheet has no rows below its headers"
+                                  << "打开的文件没有数据集！";
+    QTest::newRow("empty file") << "" << int(ImportReport::Result::Unreadable)
+                                << "the file is empty"
+                                << "获取Execl文件异常或者已经格式化！";
+    QTest::newRow("damaged after good rows")
+        << PersonHeader + "张三,男,在职,1,,,,,\n\"李四,男,在职,2,,,,,\n"
+        << int(ImportReport::Result::Unreadable) << "row 3: a quoted field has no closing quote"
+        << "获取Execl文件异常或者已经格式化！";
+}
+
+// A file that cannot be read whole imports nothing and says why.
+void TestSheetImport::fileRefused()
+{
+    QFETCH(QString, body);
+    QFETCH(int, result);
+    QFETCH(QString, error);
+    QFETCH(QString, message);
+    QUENLO_INSTALLED_DB(db);
+    const qint64 unit = addUnit("一厂");
+    const ImportReport r = PersonService::importSheet(csv(body), unit, {});
+    QCOMPARE(int(r.result), result);
+    QCOMPARE(r.error, error);
+    QVERIFY(PersonService::importOutcome(r).message.startsWith(message));
+    QCOMPARE(count("grxx"), 0);
+}
+
+QTEST_GUILESS_MAIN(TestSheetImport)
+#include "tst_sheetimport.moc"

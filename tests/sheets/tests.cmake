@@ -1,0 +1,1 @@
+quenlo_add_test(tst_sheetreader sheets/tst_sheetreader.cpp)
