@@ -120,8 +120,9 @@ int main(int argc, char** argv)
                 sortMs, rawWindow(raw, sorted, 0, PageRows));
     t.restart();
     showRows(model, 10000, PageRows);
-    std::printf("jump to row 10000: %.1f ms   raw window at 10000 %.1f ms\n",
-                t.nsecsElapsed() / 1e6, rawWindow(raw, sorted, 10000, PageRows));
+    const double jumpMs = t.nsecsElapsed() / 1e6; // read before the raw run is timed
+    std::printf("jump to row 10000: %.1f ms   raw window at 10000 %.1f ms\n", jumpMs,
+                rawWindow(raw, sorted, 10000, PageRows));
     t.restart();
     showRows(model, model.totalRows() - PageRows, PageRows);
     const double endMs = t.nsecsElapsed() / 1e6;

@@ -4,6 +4,7 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 
+#include <QRegularExpression>
 #include <QSqlRecord>
 #include <cmath>
 
@@ -132,6 +133,8 @@ void SqlListModel::reload()
     beginResetModel();
     m_windows.clear();
     m_recent.clear();
+    m_sortedKeys.reset();
+    m_keysUnusable = false;
     m_sums.clear();
     m_total = 0;
     if (!m_sql.isEmpty()) {
@@ -191,8 +194,71 @@ const QVariantList* SqlListModel::rowAt(int row) const
     return at < it->size() ? &it->at(at) : nullptr; // rows may have vanished meanwhile
 }
 
+const QList<qint64>* SqlListModel::sortedKeys() const
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (m_sortColumn < 0 || m_keysUnusable || !identifier.match(m_keyOrder).hasMatch())
+        return nullptr;
+    if (!m_sortedKeys) {
+        QList<qint64> keys;
+        keys.reserve(m_total);
+        QSqlQuery q =
+            OpenQuerySql(QStringLiteral("select ") + m_keyOrder + QStringLiteral(" from (") +
+                             m_sql + QStringLiteral(") list_keys order by ") + orderClause(),
+                         m_values);
+        while (q.next()) {
+            bool whole = false;
+            keys << q.value(0).toLongLong(&whole);
+            if (!whole) {
+                m_keysUnusable = true;
+                return nullptr;
+            }
+        }
+        m_sortedKeys = std::move(keys);
+    }
+    // rows added or removed meanwhile: the positions no longer hold; read by position
+    return m_sortedKeys->size() == m_total ? &*m_sortedKeys : nullptr;
+}
+
+QList<QVariantList> SqlListModel::readWindowByKeys(const QList<qint64>& keys) const
+{
+    QStringList marks;
+    QVariantList values = m_values;
+    for (qint64 k : keys) {
+        marks << QStringLiteral("?");
+        values << k;
+    }
+    QSqlQuery q = OpenQuerySql(
+        QStringLiteral("select * from (") + m_sql + QStringLiteral(") list_page where ") +
+            m_keyOrder + QStringLiteral(" in (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+        values);
+    const int keyAt = q.record().indexOf(m_keyOrder.toLower());
+    QHash<qint64, QVariantList> byKey;
+    QList<int> positions;
+    for (const auto& c : m_columns)
+        positions << q.record().indexOf(c.field.toLower());
+    while (q.next()) {
+        QVariantList row;
+        for (int p : positions)
+            row << (p >= 0 ? q.value(p) : QVariant());
+        byKey.insert(q.value(keyAt).toLongLong(), row);
+    }
+    // in the sorted order; a row gone meanwhile ends the window there
+    QList<QVariantList> rows;
+    rows.reserve(keys.size());
+    for (qint64 k : keys) {
+        const auto it = byKey.constFind(k);
+        if (it == byKey.cend())
+            break;
+        rows << *it;
+    }
+    return rows;
+}
+
 QList<QVariantList> SqlListModel::readWindow(int first, int count) const
 {
+    if (const QList<qint64>* keys = sortedKeys())
+        return readWindowByKeys(keys->mid(first, count));
     const int window = first / PageSize;
     QString where;
     QVariantList values = m_values;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantList>
 #include <functional>
+#include <optional>
 
 class QSqlQuery;
 
@@ -66,8 +67,10 @@ struct GridColumn
 // reads the rows beyond its boundary row by their sort values (keyset), a jump reads by
 // LIMIT/OFFSET (the back half in reverse order from the end, so that the end of a list is as
 // quick as its start), and only the last CachedWindows windows are kept, so memory stays flat
-// however far the list is scrolled. Sorting re-runs the query ordered by a column; the footer's
-// count and sums are computed by the database over the whole result.
+// however far the list is scrolled. A list sorted by a column and ordered by a key reads its
+// keys once in the sorted order and then each window by its keys, so that no window makes the
+// database sort the whole result again. Sorting re-runs the query ordered by a column; the
+// footer's count and sums are computed by the database over the whole result.
 class SqlListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -133,6 +136,10 @@ private:
     // The row at a position, reading its window when it is not held; nullptr past the end.
     const QVariantList* rowAt(int row) const;
     QList<QVariantList> readWindow(int first, int count) const;
+    // The keys of the whole result in the sorted order, read once per sort (nothing when the
+    // list is not sorted, has no single key, or the key is not a whole number).
+    const QList<qint64>* sortedKeys() const;
+    QList<QVariantList> readWindowByKeys(const QList<qint64>& keys) const;
     // The condition (its values appended to `values`) for the rows after `boundary` in the
     // shown order, or before it.
     QString keysetCondition(const QVariantList& boundary, QVariantList& values,
@@ -150,6 +157,8 @@ private:
     // windows held, by index, the most recently used last
     mutable QHash<int, QList<QVariantList>> m_windows;
     mutable QList<int> m_recent;
+    mutable std::optional<QList<qint64>> m_sortedKeys;
+    mutable bool m_keysUnusable = false;
     QVariantList m_sums;
     int m_total = 0;
     int m_sortColumn = -1;
