@@ -160,6 +160,9 @@ void TestItemScreen::enterChainAndSorting()
     addCatalogue();
     TFrmSjlrYlxm screen;
     screen.show();
+    // one 关闭, the screen's own, at the end of the toolbar
+    QVERIFY(!screen.button(TFrmTemplateEdit::CloseTag)->isVisible());
+    QVERIFY(screen.toolButton("BtnClose")->isVisible());
     QTest::keyClick(screen.nameEdit(), Qt::Key_Return);
     QCOMPARE(screen.focusWidget(), screen.classBox());
     QVERIFY(screen.classBox()->view()->isVisible());

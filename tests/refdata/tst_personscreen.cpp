@@ -150,6 +150,7 @@ void TestPersonScreen::numberSearches()
     QCOMPARE(column(screen.grid(), "xm"), (QStringList{"乙", "丙", "丁"}));
     QCOMPARE(screen.grid()->currentValue("idbh").toLongLong(), wanted);
     QCOMPARE(screen.mirror("gmsfhm")->text(), QStringLiteral("110"));
+    QCOMPARE(screen.mirror("dwid")->text(), QString::number(second));
     QCOMPARE(screen.personNumberEdit()->text(), QString());
     // the unit number search lists that unit
     screen.unitNumberEdit()->setText(QString::number(first));

@@ -10,6 +10,7 @@
 #include "refdata/ui/RunSheetImport.h"
 #include "refdata/ui/TFrmSjlrYlxmXx.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -44,7 +45,9 @@ TFrmSjlrYlxm::TFrmSjlrYlxm(QWidget* parent)
     setEditDialog([](QWidget* p) { return new TFrmSjlrYlxmXx(0, p); });
 
     // the template's 关闭 gives way to this screen's, after the other buttons
-    button(CloseTag)->hide();
+    for (QAction* a : toolBar()->actions())
+        if (toolBar()->widgetForAction(a) == button(CloseTag))
+            a->setVisible(false); // a tool bar shows its widgets through their actions
     auto tool = [&](const char* text, const char* name, void (TFrmSjlrYlxm::*slot)()) {
         auto* b = new QToolButton(toolBar());
         b->setObjectName(QString::fromLatin1(name));

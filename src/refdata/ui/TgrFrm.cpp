@@ -220,11 +220,26 @@ bool TgrFrm::chooseUnit(qint64 number)
 
 void TgrFrm::showCurrent()
 {
-    for (auto it = m_mirror.cbegin(); it != m_mirror.cend(); ++it)
-        it.value()->setText(m_grid->currentRow() < 0
-                                ? QString()
-                                : m_grid->model()->displayText(m_grid->model()->columnOf(it.key()),
-                                                               m_grid->currentValue(it.key())));
+    const bool none = m_grid->currentRow() < 0;
+    for (auto it = m_mirror.cbegin(); it != m_mirror.cend(); ++it) {
+        const int column = m_grid->model()->columnOf(it.key());
+        if (column >= 0)
+            it.value()->setText(
+                none ? QString()
+                     : m_grid->model()->displayText(column, m_grid->currentValue(it.key())));
+    }
+    // the unit is not a column of the list
+    QString unitText;
+    if (!none) {
+        try {
+            if (const auto u = PersonService::unitOf(
+                    m_grid->currentValue(QStringLiteral("idbh")).toLongLong()))
+                unitText = QString::number(*u);
+        } catch (const DatabaseError&) {
+            // the mirror stays empty; the list itself reports database failures
+        }
+    }
+    m_mirror.value(QStringLiteral("dwid"))->setText(unitText);
 }
 
 void TgrFrm::searchByUnitNumber()
