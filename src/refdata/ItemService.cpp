@@ -1,7 +1,13 @@
 #include "refdata/ItemService.h"
 
+#include "base/TextRoutines.h"
 #include "db/Database.h"
+#include "db/OperationLog.h"
+#include "db/SqlLike.h"
 #include "refdata/SheetImport.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
 
 namespace {
 SheetImport::Spec itemSpec()
@@ -33,7 +39,65 @@ SheetImport::Spec itemSpec()
     };
     return s;
 }
+
+const QString Select =
+    QStringLiteral("select bh, mc, xmlb, zfbl, dj, jx, pybh, sfsy, gg from ylxm");
+
+ServiceOutcome refusal(const QString& text, const QString& field)
+{
+    return {false, text, QStringLiteral("提示信息"), PromptIcon::Information, field};
+}
+
+// A decimal typed by the operator, scaled to `scale` places; nothing when it is not a plain
+// number of at most `scale` decimals.
+std::optional<qint64> scaledNumber(const QString& typed, int scale)
+{
+    static const QRegularExpression plain(QStringLiteral("^(\\d{0,9})(?:\\.(\\d+))?$"));
+    const auto m = plain.match(typed.trimmed());
+    if (!m.hasMatch() || (m.captured(1).isEmpty() && m.captured(2).isEmpty()) ||
+        m.captured(2).size() > scale)
+        return std::nullopt;
+    qint64 v = m.captured(1).toLongLong();
+    const QString decimals = m.captured(2).leftJustified(scale, QLatin1Char('0'));
+    for (int i = 0; i < scale; ++i)
+        v = v * 10 + decimals.at(i).digitValue();
+    return v;
+}
+
+QString scaledText(qint64 v, int scale, int minDecimals)
+{
+    QString digits = QString::number(v).rightJustified(scale + 1, QLatin1Char('0'));
+    QString out = digits.left(digits.size() - scale);
+    QString decimals = digits.right(scale);
+    while (decimals.size() > minDecimals && decimals.endsWith(QLatin1Char('0')))
+        decimals.chop(1);
+    return decimals.isEmpty() ? out : out + QLatin1Char('.') + decimals;
+}
+
+QVariantList fieldValues(const Item& item)
+{
+    return {item.mc.trimmed(),
+            item.xmlb,
+            QVariant::fromValue<qlonglong>(scaledNumber(item.zfbl, 4).value_or(0)),
+            QVariant::fromValue<qlonglong>(scaledNumber(item.dj, 2).value_or(0)),
+            item.jx,
+            GetPinyinInitials(item.mc.trimmed()).left(12),
+            item.sfsy,
+            item.gg};
+}
 } // namespace
+
+QColor ItemClassColour(const QString& xmlb)
+{
+    const QString c = xmlb.trimmed();
+    if (c == QStringLiteral("甲类药品") || c == QStringLiteral("甲类"))
+        return QColor(0, 128, 0);
+    if (c == QStringLiteral("乙类药品") || c == QStringLiteral("乙类"))
+        return QColor(143, 141, 235);
+    if (c == QStringLiteral("自费"))
+        return QColor(Qt::red);
+    return {};
+}
 
 const QList<GridColumn>& ItemService::columns()
 {
@@ -53,6 +117,97 @@ const QList<GridColumn>& ItemService::columns()
 ItemService::ListQuery ItemService::all()
 {
     return {QStringLiteral("select bh, mc, xmlb, zfbl, dj, jx, pybh, sfsy, gg from ylxm"), {}};
+}
+
+ItemService::ListQuery ItemService::search(const QString& name, const QString& pinyin,
+                                           const QString& cls)
+{
+    ListQuery q{Select + QStringLiteral(" where 1 = 1"), {}};
+    if (!name.trimmed().isEmpty()) {
+        q.sql += QStringLiteral(" and ") + SqlLike::containsClause(QStringLiteral("mc"));
+        q.values << SqlLike::containsValue(name.trimmed());
+    }
+    if (!pinyin.trimmed().isEmpty()) {
+        q.sql += QStringLiteral(" and ") + SqlLike::containsClause(QStringLiteral("pybh"));
+        q.values << SqlLike::containsValue(pinyin.trimmed());
+    }
+    if (!cls.trimmed().isEmpty() && cls.trimmed() != QStringLiteral("全部")) {
+        q.sql += QStringLiteral(" and xmlb = ?");
+        q.values << cls.trimmed();
+    }
+    return q;
+}
+
+QStringList ItemService::classes()
+{
+    return {QStringLiteral("甲类药品"), QStringLiteral("乙类药品"), QStringLiteral("自费"),
+            QStringLiteral("检查费"),   QStringLiteral("床位费"),   QStringLiteral("治疗费"),
+            QStringLiteral("特殊检查"), QStringLiteral("特殊治疗")};
+}
+
+std::optional<Item> ItemService::load(qint64 bh)
+{
+    QSqlQuery q = OpenQuerySql(Select + QStringLiteral(" where bh = ?"), {bh});
+    if (!q.next())
+        return std::nullopt;
+    Item item;
+    item.bh = q.value(0).toLongLong();
+    item.mc = q.value(1).toString();
+    item.xmlb = q.value(2).toString();
+    item.zfbl = q.value(3).isNull() ? QString() : scaledText(q.value(3).toLongLong(), 4, 0);
+    item.dj = q.value(4).isNull() ? QString() : scaledText(q.value(4).toLongLong(), 2, 2);
+    item.jx = q.value(5).toString();
+    item.pybh = q.value(6).toString();
+    item.sfsy = q.value(7).toString();
+    item.gg = q.value(8).toString();
+    return item;
+}
+
+ServiceOutcome ItemService::check(const Item& item)
+{
+    if (item.mc.trimmed().isEmpty())
+        return refusal(QStringLiteral("名称不能为空，请输入！"), QStringLiteral("mc"));
+    if (item.xmlb.trimmed().isEmpty())
+        return refusal(QStringLiteral("项目类别不能为空，请输入！"), QStringLiteral("xmlb"));
+    if (item.zfbl.trimmed().isEmpty())
+        return refusal(QStringLiteral("自付比例不能为空，请输入！"), QStringLiteral("zfbl"));
+    if (item.dj.trimmed().isEmpty())
+        return refusal(QStringLiteral("单价不能为空，请输入！"), QStringLiteral("dj"));
+    const auto ratio = scaledNumber(item.zfbl, 4);
+    if (!ratio || *ratio > 10000)
+        return refusal(QStringLiteral("自付比例必须是0到1之间的数，最多4位小数！"),
+                       QStringLiteral("zfbl"));
+    const auto price = scaledNumber(item.dj, 2);
+    if (!price || *price >= 1000000)
+        return refusal(QStringLiteral("单价必须是0到9999.99之间的数，最多2位小数！"),
+                       QStringLiteral("dj"));
+    return ServiceOutcome::done();
+}
+
+qint64 ItemService::add(const Item& item)
+{
+    const qint64 id = InsertReturningId(
+        QStringLiteral("insert into ylxm (mc, xmlb, zfbl, dj, jx, pybh, sfsy, gg) "
+                       "values (?, ?, ?, ?, ?, ?, ?, ?)"),
+        fieldValues(item), QStringLiteral("bh"));
+    // logged once the database took the item
+    WriteOperationLog(QStringLiteral("医疗项目信息　增加　名称：") + item.mc.trimmed());
+    return id;
+}
+
+void ItemService::modify(const Item& item)
+{
+    QVariantList v = fieldValues(item);
+    v << item.bh;
+    RunScratchSql(QStringLiteral("update ylxm set mc = ?, xmlb = ?, zfbl = ?, dj = ?, jx = ?, "
+                                 "pybh = ?, sfsy = ?, gg = ? where bh = ?"),
+                  v);
+    WriteOperationLog(QStringLiteral("医疗项目信息　修改　名称：") + item.mc.trimmed());
+}
+
+void ItemService::remove(qint64 bh)
+{
+    RunScratchSql(QStringLiteral("delete from ylxm where bh = ?"), {bh});
 }
 
 QStringList ItemService::importHeaders()

@@ -1,7 +1,13 @@
 #include "refdata/PersonService.h"
 
 #include "db/Database.h"
+#include "db/OperationLog.h"
+#include "db/SqlLike.h"
 #include "refdata/SheetImport.h"
+#include "sheets/SheetValues.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
 
 namespace {
 const QString Select = QStringLiteral(
@@ -53,6 +59,65 @@ SheetImport::Spec personSpec(qint64 unit)
     };
     return s;
 }
+
+const QString Caption = QStringLiteral("提示信息");
+
+ServiceOutcome refusal(const QString& text, const QString& field)
+{
+    return {false, text, Caption, PromptIcon::Information, field};
+}
+
+// A date typed in the editor as yyyy-MM-dd (or 2024/3/1, 20240301 ...); nothing when it is none.
+std::optional<QString> dateText(const QString& typed)
+{
+    SheetCell cell;
+    cell.kind = typed.trimmed().isEmpty() ? SheetCell::Kind::Empty : SheetCell::Kind::Text;
+    cell.text = typed.trimmed();
+    const SheetValues::Value v = SheetValues::date(cell, QString());
+    if (!v.ok())
+        return std::nullopt;
+    return v.text;
+}
+
+QVariant storedDate(const QString& typed)
+{
+    const QString d = dateText(typed).value_or(QString());
+    return d.isEmpty() ? QVariant() : QVariant(d);
+}
+
+QString shownDate(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd"));
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    return v.toString().left(10);
+}
+
+QVariantList fieldValues(const Person& p)
+{
+    return {p.dwid,
+            p.xm.trimmed(),
+            p.xb,
+            p.gmsfhm.trimmed(),
+            p.rylb,
+            p.zgsf,
+            storedDate(p.cssj),
+            storedDate(p.gzsj),
+            storedDate(p.txsj),
+            p.sfzf,
+            p.zfyy,
+            p.bzxx};
+}
+
+QString logLine(const char* action, const Person& p, qint64 idbh)
+{
+    return QStringLiteral("职工信息　") + QString::fromUtf8(action) +
+           QStringLiteral("　单位编号:") + QString::number(p.dwid) + QStringLiteral("个人编号：") +
+           QString::number(idbh) + QStringLiteral("；职工姓名：") + p.xm.trimmed();
+}
 } // namespace
 
 const QList<GridColumn>& PersonService::columns()
@@ -80,6 +145,147 @@ PersonService::ListQuery PersonService::byUnit(qint64 unit)
 bool PersonService::unitExists(qint64 unit)
 {
     return !QueryScalar(QStringLiteral("select idbh from dwxx where idbh = ?"), {unit}).isNull();
+}
+
+std::optional<PersonService::ListQuery> PersonService::byPersonNumber(const QString& text)
+{
+    bool ok = false;
+    const qlonglong n = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return ListQuery{Select + QStringLiteral(" where idbh = ?"), {n}};
+}
+
+PersonService::ListQuery PersonService::byName(const QString& text, qint64 unit)
+{
+    ListQuery q{Select + QStringLiteral(" where ") + SqlLike::containsClause(QStringLiteral("xm")),
+                {SqlLike::containsValue(text.trimmed())}};
+    if (unit != 0) {
+        q.sql += QStringLiteral(" and dwid = ?");
+        q.values << unit;
+    }
+    return q;
+}
+
+std::optional<qint64> PersonService::unitOf(qint64 idbh)
+{
+    QSqlQuery q = OpenQuerySql(QStringLiteral("select dwid from grxx where idbh = ?"), {idbh});
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0).toLongLong();
+}
+
+int PersonService::rowInUnit(qint64 unit, qint64 idbh)
+{
+    return int(QueryScalar(QStringLiteral("select count(*) from grxx where dwid = ? and idbh < ?"),
+                           {unit, idbh})
+                   .toLongLong());
+}
+
+QList<QPair<qint64, QString>> PersonService::units()
+{
+    QList<QPair<qint64, QString>> out;
+    QSqlQuery q = OpenQuerySql(QStringLiteral("select idbh, dwmc from dwxx order by idbh"));
+    while (q.next())
+        out.append({q.value(0).toLongLong(), q.value(1).toString()});
+    return out;
+}
+
+QStringList PersonService::categories()
+{
+    QStringList out;
+    QSqlQuery q = OpenQuerySql(QStringLiteral("select rylb from rylb order by idbh"));
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+void PersonService::logOpened()
+{
+    WriteOperationLog(QStringLiteral("初始化人员信息录入"));
+}
+
+std::optional<Person> PersonService::load(qint64 idbh)
+{
+    QSqlQuery q = OpenQuerySql(
+        QStringLiteral("select idbh, dwid, xm, xb, gmsfhm, rylb, zgsf, cssj, gzsj, txsj, sfzf, "
+                       "zfyy, bzxx from grxx where idbh = ?"),
+        {idbh});
+    if (!q.next())
+        return std::nullopt;
+    Person p;
+    p.idbh = q.value(0).toLongLong();
+    p.dwid = q.value(1).toLongLong();
+    p.xm = q.value(2).toString();
+    p.xb = q.value(3).toString();
+    p.gmsfhm = q.value(4).toString();
+    p.rylb = q.value(5).toString();
+    p.zgsf = q.value(6).toString();
+    p.cssj = shownDate(q.value(7));
+    p.gzsj = shownDate(q.value(8));
+    p.txsj = shownDate(q.value(9));
+    p.sfzf = q.value(10).toString();
+    p.zfyy = q.value(11).toString();
+    p.bzxx = q.value(12).toString();
+    return p;
+}
+
+ServiceOutcome PersonService::check(const Person& p)
+{
+    if (p.xm.trimmed().isEmpty())
+        return refusal(QStringLiteral("姓名不能为空！"), QStringLiteral("xm"));
+    if (p.cssj.trimmed().isEmpty())
+        return refusal(QStringLiteral("出生日期不能为空！"), QStringLiteral("cssj"));
+    if (p.rylb.trimmed().isEmpty())
+        return refusal(QStringLiteral("人员类别不能为空！"), QStringLiteral("rylb"));
+    if (p.gzsj.trimmed().isEmpty())
+        return refusal(QStringLiteral("工作日期不能为空！"), QStringLiteral("gzsj"));
+    // a typed date that is no date would be lost or refused by the database
+    const struct
+    {
+        const QString* text;
+        const char* field;
+        const char* label;
+    } dates[] = {{&p.cssj, "cssj", "出生时间"},
+                 {&p.gzsj, "gzsj", "参保时间"},
+                 {&p.txsj, "txsj", "退休时间"}};
+    for (const auto& d : dates)
+        if (!dateText(*d.text))
+            return refusal(QString::fromUtf8(d.label) +
+                               QStringLiteral("不是有效的日期，请按“年-月-日”输入！"),
+                           QString::fromLatin1(d.field));
+    return ServiceOutcome::done();
+}
+
+bool PersonService::idNumberTaken(const QString& gmsfhm, qint64 idbh)
+{
+    const QString number = gmsfhm.trimmed();
+    if (number.isEmpty())
+        return false;
+    return QueryScalar(QStringLiteral("select count(*) from grxx where gmsfhm = ? and idbh <> ?"),
+                       {number, idbh})
+               .toLongLong() > 0;
+}
+
+qint64 PersonService::add(const Person& p)
+{
+    const qint64 id = InsertReturningId(
+        QStringLiteral("insert into grxx (dwid, xm, xb, gmsfhm, rylb, zgsf, cssj, gzsj, txsj, "
+                       "sfzf, zfyy, bzxx) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        fieldValues(p), QStringLiteral("idbh"));
+    WriteOperationLog(logLine("增加", p, id));
+    return id;
+}
+
+void PersonService::modify(const Person& p)
+{
+    QVariantList v = fieldValues(p);
+    v << p.idbh;
+    RunScratchSql(QStringLiteral("update grxx set dwid = ?, xm = ?, xb = ?, gmsfhm = ?, rylb = ?, "
+                                 "zgsf = ?, cssj = ?, gzsj = ?, txsj = ?, sfzf = ?, zfyy = ?, "
+                                 "bzxx = ? where idbh = ?"),
+                  v);
+    WriteOperationLog(logLine("修改", p, p.idbh));
 }
 
 QStringList PersonService::importHeaders()

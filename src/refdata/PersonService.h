@@ -5,6 +5,15 @@
 
 #include <QString>
 #include <QVariantList>
+#include <optional>
+
+// One person of table grxx as the editor shows it; dates as yyyy-MM-dd, empty when none.
+struct Person
+{
+    qint64 idbh = 0;
+    qint64 dwid = 0;
+    QString xm, xb, gmsfhm, rylb, zgsf, cssj, gzsj, txsj, sfzf, zfyy, bzxx;
+};
 
 // The persons of a unit (table grxx): the list, its export and the spreadsheet import.
 namespace PersonService {
@@ -19,6 +28,33 @@ const QList<GridColumn>& columns();
 // The persons of a unit.
 ListQuery byUnit(qint64 unit);
 bool unitExists(qint64 unit);
+// The person with that number; nothing when the text is not a number.
+std::optional<ListQuery> byPersonNumber(const QString& text);
+// Persons whose name contains the text (matched literally), in the unit or, for 0, in all.
+ListQuery byName(const QString& text, qint64 unit);
+// The unit of a person; nothing when there is no such person.
+std::optional<qint64> unitOf(qint64 idbh);
+// The row of a person in its unit's list, which is ordered by number.
+int rowInUnit(qint64 unit, qint64 idbh);
+
+// The units for the selector: number and name, by number.
+QList<QPair<qint64, QString>> units();
+// The person categories for the editor's list.
+QStringList categories();
+
+// Writes the log line of opening the screen.
+void logOpened();
+std::optional<Person> load(qint64 idbh);
+// The editor's refusals, in its order (name, birth date, category, work date; a date that is
+// not a date), with the field that gets the focus.
+ServiceOutcome check(const Person& p);
+// Whether another person than `idbh` already has this (trimmed, non-empty) ID number.
+bool idNumberTaken(const QString& gmsfhm, qint64 idbh);
+// Inserts the person, writes the log line with the number the insert gave and returns it.
+// Failures throw DatabaseError.
+qint64 add(const Person& p);
+// Stores the person's fields under its number and writes the log line.
+void modify(const Person& p);
 
 // The sheet's headers the import needs, in the order of the columns they fill.
 QStringList importHeaders();

@@ -5,8 +5,10 @@
 #include "policy/ui/TGdxtcs.h"
 #include "queries/ui/Tfrmdesignreport.h"
 #include "refdata/ui/CodeTableScreens.h"
+#include "refdata/ui/TFrmSjlrYlxm.h"
 #include "refdata/ui/TdwFrm.h"
 #include "refdata/ui/TfrmDdyljg.h"
+#include "refdata/ui/TgrFrm.h"
 #include "users/ui/TFrmCzrz.h"
 #include "users/ui/TFrmYhgl.h"
 #include "users/ui/UserDialogs.h"
@@ -26,6 +28,8 @@ void RegisterScreens()
     screen<TfrmQfbz>("TfrmQfbz");
     screen<Tfrmbxbl>("Tfrmbxbl");
     screen<TdwFrm>("TdwFrm");
+    screen<TgrFrm>("TgrFrm");
+    screen<TFrmSjlrYlxm>("TFrmSjlrYlxm");
     screen<TFrmKhlxgl>("TFrmKhlxgl");
     screen<TFrmyylxgl>("TFrmyylxgl");
     screen<TFrmfylxgl>("TFrmfylxgl");

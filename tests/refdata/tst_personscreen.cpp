@@ -1,0 +1,351 @@
+#include "base/DataFolder.h"
+#include "base/OperatorContext.h"
+#include "db/Database.h"
+#include "grid/SqlListModel.h"
+#include "grid/ui/DataGrid.h"
+#include "grid/ui/TFrmExcelFileEdit.h"
+#include "refdata/PersonService.h"
+#include "refdata/ui/ImportRefusalsDialog.h"
+#include "refdata/ui/TFrmSjlrGrXxEdit.h"
+#include "refdata/ui/TgrFrm.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TestDatabase.h"
+#include "support/ZipMember.h"
+#include "support/ui/ModalDialog.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+// The person screen and its editor, offscreen, on a real database.
+class TestPersonScreen : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void nameSearch_data();
+    void nameSearch();
+    void numberSearches();
+    void addKeepsTheEditorOpen();
+    void duplicateIdNumber_data();
+    void duplicateIdNumber();
+    void importShowsRefusedRowsAndTheImported();
+    void exportAndPrint();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+namespace {
+qint64 addUnit(const char* name)
+{
+    return InsertReturningId(QStringLiteral("insert into dwxx (dwmc, dwjc) values (?, ?)"),
+                             {QString::fromUtf8(name), QString::fromUtf8(name)},
+                             QStringLiteral("idbh"));
+}
+
+qint64 addPerson(qint64 unit, const QString& name, const QString& id = QString())
+{
+    return InsertReturningId(
+        QStringLiteral("insert into grxx (dwid, xm, gmsfhm, rylb, cssj, gzsj, sfzf) values (?, ?, "
+                       "?, '在职', '1970-01-01', '1990-01-01', '否')"),
+        {unit, name, id}, QStringLiteral("idbh"));
+}
+
+QStringList column(DataGrid* grid, const char* field)
+{
+    QStringList out;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        out << grid->model()->value(r, QString::fromLatin1(field)).toString();
+    return out;
+}
+
+QStringList logLines(const QString& like)
+{
+    QStringList out;
+    QSqlQuery q =
+        OpenQuerySql(QStringLiteral("select cz from czrz where cz like ? order by 1"), {like});
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+// Fills the editor's required fields.
+void fill(TFrmSjlrGrXxEdit* d, const QString& name, const QString& id)
+{
+    d->edit("xm")->clear();
+    d->edit("xm")->insert(name);
+    d->edit("gmsfhm")->setText(id);
+    d->edit("cssj")->setText(QStringLiteral("1980-02-03"));
+    d->edit("gzsj")->setText(QStringLiteral("2000/7/1"));
+    d->box("rylb")->setCurrentIndex(0);
+}
+} // namespace
+
+void TestPersonScreen::init()
+{
+    DataFolder::setCurrent(m_dir.path());
+    OperatorContext::current().operatorName = QStringLiteral("系统管理员");
+}
+
+void TestPersonScreen::nameSearch_data()
+{
+    QTest::addColumn<bool>("inUnit");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("part of a name, chosen unit") << true << "三" << QStringList{"张三", "李三"};
+    QTest::newRow("part of a name, every unit")
+        << false << "三" << QStringList{"张三", "李三", "王三"};
+    QTest::newRow("percent is literal") << false << "%" << QStringList{"百%分"};
+    QTest::newRow("underscore is literal") << false << "_" << QStringList{"下_划"};
+    QTest::newRow("quote is literal") << false << "'" << QStringList{"O'Neil"};
+}
+
+void TestPersonScreen::nameSearch()
+{
+    QFETCH(bool, inUnit);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, found);
+    QUENLO_INSTALLED_DB(db);
+    const qint64 one = addUnit("一厂");
+    const qint64 two = addUnit("二厂");
+    for (const char* n : {"张三", "李三", "百%分"})
+        addPerson(one, QString::fromUtf8(n));
+    for (const char* n : {"王三", "下_划", "O'Neil"})
+        addPerson(two, QString::fromUtf8(n));
+    ScriptedPrompter prompter;
+    TgrFrm screen;
+    QCOMPARE(screen.grid()->model()->totalRows(), 0); // empty until a unit or search
+    if (inUnit)
+        QVERIFY(screen.chooseUnit(one));
+    screen.nameEdit()->insert(typed);
+    QTest::keyClick(screen.nameEdit(), Qt::Key_Return);
+    QCOMPARE(column(screen.grid(), "xm"), found);
+    QCOMPARE(screen.nameEdit()->text(), QString());
+    QVERIFY(prompter.prompts().isEmpty());
+}
+
+void TestPersonScreen::numberSearches()
+{
+    QUENLO_INSTALLED_DB(db);
+    // two units of the same name: the person's own unit is chosen, by its number
+    const qint64 first = addUnit("同名厂");
+    const qint64 second = addUnit("同名厂");
+    addPerson(first, QStringLiteral("甲"));
+    addPerson(second, QStringLiteral("乙"));
+    const qint64 wanted = addPerson(second, QStringLiteral("丙"), QStringLiteral("110"));
+    addPerson(second, QStringLiteral("丁"));
+    ScriptedPrompter prompter;
+    TgrFrm screen;
+    screen.personNumberEdit()->setText(QString::number(wanted));
+    QTest::keyClick(screen.personNumberEdit(), Qt::Key_Return);
+    QCOMPARE(screen.unit(), second);
+    QCOMPARE(column(screen.grid(), "xm"), (QStringList{"乙", "丙", "丁"}));
+    QCOMPARE(screen.grid()->currentValue("idbh").toLongLong(), wanted);
+    QCOMPARE(screen.mirror("gmsfhm")->text(), QStringLiteral("110"));
+    QCOMPARE(screen.mirror("dwid")->text(), QString::number(second));
+    QCOMPARE(screen.personNumberEdit()->text(), QString());
+    // the unit number search lists that unit
+    screen.unitNumberEdit()->setText(QString::number(first));
+    QTest::keyClick(screen.unitNumberEdit(), Qt::Key_Return);
+    QCOMPARE(screen.unit(), first);
+    QCOMPARE(column(screen.grid(), "xm"), QStringList{"甲"});
+    QCOMPARE(screen.unitNumberEdit()->text(), QString());
+    // empty and non-numeric entries are refused with a message and kept
+    screen.personNumberEdit()->setText(QStringLiteral("1'"));
+    screen.searchByPersonNumber();
+    screen.unitNumberEdit()->setText(QStringLiteral("x"));
+    screen.searchByUnitNumber();
+    screen.nameEdit()->clear();
+    screen.searchByName();
+    QCOMPARE(prompter.texts(), (QStringList{"职工编号只能是数字！", "单位编号只能是数字！",
+                                            "请输入职工姓名，支持模糊查询！"}));
+    QCOMPARE(screen.personNumberEdit()->text(), QStringLiteral("1'"));
+    QCOMPARE(column(screen.grid(), "xm"), QStringList{"甲"});
+}
+
+void TestPersonScreen::addKeepsTheEditorOpen()
+{
+    QUENLO_INSTALLED_DB(db);
+    const qint64 unit = addUnit("一厂");
+    RunScratchSql(QStringLiteral("insert into rylb (rylb) values ('在职')"));
+    // a person removed at the end of the list: the next number need not be the largest + 1
+    const qint64 gone = addPerson(unit, QStringLiteral("旧"));
+    RunScratchSql(QStringLiteral("delete from grxx where idbh = ?"), {gone});
+    ScriptedPrompter prompter;
+    TgrFrm screen;
+    QCOMPARE(logLines(QStringLiteral("初始化%")), QStringList{"初始化人员信息录入"});
+    QVERIFY(!screen.button("BtnDelete")->isEnabled());
+    screen.button("BtnAdd")->click();
+    screen.button("BtnEdit")->click();
+    QCOMPARE(prompter.texts(), (QStringList{"请先选择单位！", "请先选择单位！"}));
+    prompter.clear();
+    QVERIFY(screen.chooseUnit(unit));
+    ModalDialog<TFrmSjlrGrXxEdit> adding([&](TFrmSjlrGrXxEdit* d) {
+        QCOMPARE(d->windowTitle(), QStringLiteral("个人信息编辑"));
+        QCOMPARE(d->edit("dwid")->text(), QString::number(unit));
+        d->postButton()->click(); // nothing typed
+        d->edit("xm")->insert(QStringLiteral("赵一"));
+        d->edit("cssj")->setText(QStringLiteral("1980-13-01"));
+        d->edit("gzsj")->setText(QStringLiteral("2000-01-01"));
+        d->box("rylb")->setCurrentIndex(0);
+        d->postButton()->click(); // not a date
+        fill(d, QStringLiteral("赵一"), QStringLiteral("A1"));
+        d->postButton()->click();
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->edit("xm")->text(), QString());
+        QCOMPARE(d->edit("dwid")->text(), QString::number(unit));
+        fill(d, QStringLiteral("赵二"), QStringLiteral("A2"));
+        QTest::keyClick(d->edit("xm"), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(d->isVisible());
+        // the list behind shows both already
+        QCOMPARE(column(screen.grid(), "xm"), (QStringList{"赵一", "赵二"}));
+        d->closeButton()->click();
+    });
+    screen.addPersons();
+    QVERIFY(adding.handled());
+    QCOMPARE(prompter.texts(),
+             (QStringList{"姓名不能为空！", "出生时间不是有效的日期，请按“年-月-日”输入！"}));
+    const QStringList ids = column(screen.grid(), "idbh");
+    QCOMPARE(logLines(QStringLiteral("职工信息%")),
+             (QStringList{QStringLiteral("职工信息　增加　单位编号:%1个人编号：%2；职工姓名：赵一")
+                              .arg(unit)
+                              .arg(ids.at(0)),
+                          QStringLiteral("职工信息　增加　单位编号:%1个人编号：%2；职工姓名：赵二")
+                              .arg(unit)
+                              .arg(ids.at(1))}));
+    // the typed dates are stored as dates
+    const auto stored = PersonService::load(ids.at(1).toLongLong());
+    QVERIFY(stored);
+    QCOMPARE(stored->cssj, QStringLiteral("1980-02-03"));
+    QCOMPARE(stored->gzsj, QStringLiteral("2000-07-01"));
+    // edit closes after saving; the number is kept
+    screen.grid()->setCurrentRow(1);
+    ModalDialog<TFrmSjlrGrXxEdit> editing([](TFrmSjlrGrXxEdit* d) {
+        QCOMPARE(d->edit("xm")->text(), QStringLiteral("赵二"));
+        QCOMPARE(d->edit("gzsj")->text(), QStringLiteral("2000-07-01"));
+        d->edit("zgsf")->setText(QStringLiteral("科长"));
+        d->postButton()->click();
+    });
+    screen.editPerson();
+    QVERIFY(editing.handled());
+    QCOMPARE(screen.grid()->currentValue("zgsf").toString(), QStringLiteral("科长"));
+    QCOMPARE(logLines(QStringLiteral("职工信息　修改%")).size(), 1);
+}
+
+void TestPersonScreen::duplicateIdNumber_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("persons");
+    QTest::newRow("OK saves") << int(PromptButton::Ok) << 2;
+    QTest::newRow("Cancel leaves the row being edited") << int(PromptButton::Cancel) << 1;
+}
+
+void TestPersonScreen::duplicateIdNumber()
+{
+    QFETCH(int, answer);
+    QFETCH(int, persons);
+    QUENLO_INSTALLED_DB(db);
+    const qint64 unit = addUnit("一厂");
+    RunScratchSql(QStringLiteral("insert into rylb (rylb) values ('在职')"));
+    addPerson(unit, QStringLiteral("甲"), QStringLiteral("330106"));
+    ScriptedPrompter prompter;
+    TgrFrm screen;
+    QVERIFY(screen.chooseUnit(unit));
+    // the person itself keeps its number without a question
+    ModalDialog<TFrmSjlrGrXxEdit> editing([](TFrmSjlrGrXxEdit* d) { d->postButton()->click(); });
+    screen.editPerson();
+    QVERIFY(prompter.prompts().isEmpty());
+    prompter.queueAnswer(PromptButton(answer));
+    ModalDialog<TFrmSjlrGrXxEdit> adding([&](TFrmSjlrGrXxEdit* d) {
+        fill(d, QStringLiteral("乙"), QStringLiteral(" 330106 "));
+        d->postButton()->click();
+        QCOMPARE(d->edit("xm")->text(),
+                 answer == int(PromptButton::Ok) ? QString() : QStringLiteral("乙"));
+        d->closeButton()->click();
+    });
+    screen.addPersons();
+    QCOMPARE(prompter.texts(), QStringList{"该社会保障号重复，是否继续！"});
+    QCOMPARE(screen.grid()->model()->totalRows(), persons);
+}
+
+void TestPersonScreen::importShowsRefusedRowsAndTheImported()
+{
+    QUENLO_INSTALLED_DB(db);
+    const qint64 unit = addUnit("一厂");
+    ScriptedPrompter prompter;
+    TgrFrm screen;
+    screen.button("BtnImport")->click();
+    QCOMPARE(prompter.texts(), QStringList{"尚未选择单位。"});
+    prompter.clear();
+    const QString file = m_dir.filePath(QStringLiteral("persons.csv"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("姓名,性别,人员类别,身份证号,出生时间,工作时间,退休时间,是否止付,"
+                               "止付原因\n张三,男,在职,1,1960-01-01,,,否,\n"
+                               "李四,男,在职,2,1961-13-45,,,否,\n赵六,女,在职,6,,,,否,\n")
+                    .toUtf8());
+    }
+    QVERIFY(screen.chooseUnit(unit));
+    prompter.queueFileName(file);
+    QString shown;
+    ModalDialog<ImportRefusalsDialog> refusals([&](ImportRefusalsDialog* d) {
+        shown = d->list()->toPlainText();
+        d->accept();
+    });
+    screen.importSheet();
+    QVERIFY(refusals.handled());
+    QCOMPARE(shown, QStringLiteral("row 3: 出生时间 \"1961-13-45\" is not a date"));
+    QCOMPARE(prompter.texts(), (QStringList{"导入", "导入个人信息完成"}));
+    QCOMPARE(prompter.prompts().at(1).caption, QStringLiteral("提示"));
+    QCOMPARE(column(screen.grid(), "xm"), (QStringList{"张三", "赵六"}));
+    // a second import of the same sheet asks about each duplicate; Cancel stops
+    prompter.clear();
+    prompter.queueFileName(file);
+    prompter.queueAnswer(PromptButton::Cancel);
+    ModalDialog<ImportRefusalsDialog> again([](ImportRefusalsDialog* d) { d->accept(); });
+    screen.importSheet();
+    QCOMPARE(prompter.texts(),
+             (QStringList{"导入", "身份证号'1'已经存在，按确定修改人员信息，按取消返回"}));
+    QCOMPARE(screen.grid()->model()->totalRows(), 2);
+}
+
+void TestPersonScreen::exportAndPrint()
+{
+    QUENLO_INSTALLED_DB(db);
+    const qint64 unit = addUnit("一厂");
+    addPerson(unit, QStringLiteral("张三"), QStringLiteral("33010619800101123X"));
+    ScriptedPrompter prompter;
+    TgrFrm screen;
+    QVERIFY(screen.chooseUnit(unit));
+    QString proposed;
+    ModalDialog<TFrmExcelFileEdit> asking([&](TFrmExcelFileEdit* d) {
+        proposed = d->nameEdit()->text();
+        d->folderEdit()->setText(m_dir.path());
+        d->okButton()->click();
+    });
+    screen.button("BtnExport")->click();
+    QCOMPARE(proposed, QStringLiteral("一厂人员信息"));
+    QCOMPARE(prompter.texts(), QStringList{"导出EXCEL文件成功！"});
+    const QString xml =
+        QString::fromUtf8(ReadZipMember(m_dir.filePath(QStringLiteral("一厂人员信息.xlsx")),
+                                        QStringLiteral("xl/worksheets/sheet1.xml")));
+    QVERIFY(xml.contains(QStringLiteral("<t>张三</t>")));
+    QVERIFY(xml.contains(QStringLiteral("33010619800101123X")));
+    const ListPrintJob job = screen.printJob();
+    QCOMPARE(job.style, ListPrintJob::Style::Footer);
+    QCOMPARE(job.title, QStringLiteral("一厂人员信息"));
+    QVERIFY(job.operatorLine.startsWith(QStringLiteral("操作员：系统管理员   日期：")));
+    QCOMPARE(job.rows.size(), 1);
+}
+
+QTEST_MAIN(TestPersonScreen)
+#include "tst_personscreen.moc"
