@@ -14,6 +14,7 @@
 #include "support/ui/ModalDialog.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -83,8 +84,8 @@ void fill(TFrmSjlrGrXxEdit* d, const QString& name, const QString& id)
     d->edit("xm")->clear();
     d->edit("xm")->insert(name);
     d->edit("gmsfhm")->setText(id);
-    d->edit("cssj")->setText(QStringLiteral("1980-02-03"));
-    d->edit("gzsj")->setText(QStringLiteral("2000/7/1"));
+    d->date("cssj")->setDate(QDate(1980, 2, 3));
+    d->date("gzsj")->setDate(QDate(2000, 7, 1));
     d->box("rylb")->setCurrentIndex(0);
 }
 } // namespace
@@ -193,10 +194,10 @@ void TestPersonScreen::addKeepsTheEditorOpen()
         QCOMPARE(d->edit("dwid")->text(), QString::number(unit));
         d->postButton()->click(); // nothing typed
         d->edit("xm")->insert(QStringLiteral("赵一"));
-        d->edit("cssj")->setText(QStringLiteral("1980-13-01"));
-        d->edit("gzsj")->setText(QStringLiteral("2000-01-01"));
+        QCOMPARE(d->date("cssj")->text(), QStringLiteral(" ")); // a new person's dates are blank
+        d->date("gzsj")->setDate(QDate(2000, 1, 1));
         d->box("rylb")->setCurrentIndex(0);
-        d->postButton()->click(); // not a date
+        d->postButton()->click(); // no birth date
         fill(d, QStringLiteral("赵一"), QStringLiteral("A1"));
         d->postButton()->click();
         QVERIFY(d->isVisible());
@@ -211,8 +212,7 @@ void TestPersonScreen::addKeepsTheEditorOpen()
     });
     screen.addPersons();
     QVERIFY(adding.handled());
-    QCOMPARE(prompter.texts(),
-             (QStringList{"姓名不能为空！", "出生时间不是有效的日期，请按“年-月-日”输入！"}));
+    QCOMPARE(prompter.texts(), (QStringList{"姓名不能为空！", "出生日期不能为空！"}));
     const QStringList ids = column(screen.grid(), "idbh");
     QCOMPARE(logLines(QStringLiteral("职工信息%")),
              (QStringList{QStringLiteral("职工信息　增加　单位编号:%1个人编号：%2；职工姓名：赵一")
@@ -230,7 +230,11 @@ void TestPersonScreen::addKeepsTheEditorOpen()
     screen.grid()->setCurrentRow(1);
     ModalDialog<TFrmSjlrGrXxEdit> editing([](TFrmSjlrGrXxEdit* d) {
         QCOMPARE(d->edit("xm")->text(), QStringLiteral("赵二"));
-        QCOMPARE(d->edit("gzsj")->text(), QStringLiteral("2000-07-01"));
+        QCOMPARE(d->date("gzsj")->date(), QDate(2000, 7, 1));
+        // Delete empties a date
+        d->date("txsj")->setDate(QDate(2040, 1, 1));
+        QTest::keyClick(d->date("txsj"), Qt::Key_Delete);
+        QCOMPARE(d->date("txsj")->text(), QStringLiteral(" "));
         d->edit("zgsf")->setText(QStringLiteral("科长"));
         d->postButton()->click();
     });

@@ -3,6 +3,8 @@
 #include "edit/EditRecord.h"
 
 #include <QComboBox>
+#include <QDateEdit>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -11,7 +13,10 @@
 
 namespace {
 const char* const BinderProperty = "quenloRecordBinder";
-}
+// A picker at this date shows blank: its field is empty.
+const QDate EmptyDate(1900, 1, 1);
+const QString DateFormat = QStringLiteral("yyyy-MM-dd");
+} // namespace
 
 RecordBinder::RecordBinder(EditRecord* record, QObject* parent) : QObject(parent), m_record(record)
 {
@@ -92,6 +97,29 @@ void RecordBinder::bind(QComboBox* combo, const QString& field)
     remember(combo, field);
 }
 
+void RecordBinder::bind(QDateEdit* date, const QString& field)
+{
+    date->setDisplayFormat(DateFormat);
+    date->setMinimumDate(EmptyDate);
+    date->setSpecialValueText(QStringLiteral(" "));
+    connect(date, &QDateEdit::dateChanged, this, [this, field](const QDate& d) {
+        store(field, d <= EmptyDate ? QString() : d.toString(DateFormat));
+    });
+    date->installEventFilter(this);
+    remember(date, field);
+}
+
+bool RecordBinder::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress)
+        if (auto* date = qobject_cast<QDateEdit*>(watched);
+            date && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+            date->setDate(EmptyDate);
+            return true;
+        }
+    return QObject::eventFilter(watched, event);
+}
+
 void RecordBinder::show(const Binding& b)
 {
     const QString text = m_record->text(b.field);
@@ -102,6 +130,9 @@ void RecordBinder::show(const Binding& b)
     } else if (auto* memo = qobject_cast<QPlainTextEdit*>(b.control)) {
         if (memo->toPlainText() != text)
             memo->setPlainText(text);
+    } else if (auto* date = qobject_cast<QDateEdit*>(b.control)) {
+        const QDate d = QDate::fromString(text, DateFormat);
+        date->setDate(d.isValid() ? d : EmptyDate);
     } else if (auto* combo = qobject_cast<QComboBox*>(b.control);
                combo && combo->currentText() != text) {
         if (combo->isEditable())

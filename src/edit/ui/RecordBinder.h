@@ -5,6 +5,7 @@
 
 class EditRecord;
 class QComboBox;
+class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
@@ -25,9 +26,15 @@ public:
     void bind(QPlainTextEdit* memo, const QString& field);
     // An editable combo box stores its text; a fixed one the text of the chosen item.
     void bind(QComboBox* combo, const QString& field);
+    // A date picker stores "yyyy-MM-dd"; an empty field shows a blank picker (its minimum date),
+    // and Delete empties it.
+    void bind(QDateEdit* date, const QString& field);
 
     // The record a control is bound to, nullptr when it is bound to none.
     static EditRecord* recordOf(const QWidget* control);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Binding

@@ -8,6 +8,7 @@
 #include "refdata/PersonService.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,8 +76,14 @@ TFrmSjlrGrXxEdit::TFrmSjlrGrXxEdit(qint64 unit, qint64 idbh, QWidget* parent)
     list("xb", "性别", {QStringLiteral("男"), QStringLiteral("女")});
     line("zgsf", "职位");
     for (const auto& [field, label] : {std::pair{"cssj", "出生时间"}, std::pair{"gzsj", "参保时间"},
-                                       std::pair{"txsj", "退休时间"}})
-        line(field, label)->setPlaceholderText(QStringLiteral("年-月-日"));
+                                       std::pair{"txsj", "退休时间"}}) {
+        auto* d = new QDateEdit(clientArea());
+        d->setObjectName(QString::fromLatin1(field));
+        d->setCalendarPopup(true);
+        m_dates.insert(d->objectName(), d);
+        binder->bind(d, d->objectName());
+        place(label, d);
+    }
     list("sfzf", "是否止付", {QStringLiteral("否"), QStringLiteral("是")});
     QStringList categories;
     try {
@@ -140,6 +147,8 @@ void TFrmSjlrGrXxEdit::focusField(const QString& field)
 {
     if (QLineEdit* e = edit(field))
         e->setFocus();
+    else if (QDateEdit* d = date(field))
+        d->setFocus();
     else if (QComboBox* b = box(field))
         b->setFocus();
 }

@@ -5,6 +5,7 @@
 #include <QHash>
 
 class QComboBox;
+class QDateEdit;
 class QLineEdit;
 struct Person;
 
@@ -20,6 +21,7 @@ public:
 
     QLineEdit* edit(const QString& field) const { return m_edits.value(field); }
     QComboBox* box(const QString& field) const { return m_boxes.value(field); }
+    QDateEdit* date(const QString& field) const { return m_dates.value(field); }
     int saved() const { return m_saved; }
 
 Q_SIGNALS:
@@ -37,5 +39,6 @@ private:
     qint64 m_unit;
     QHash<QString, QLineEdit*> m_edits;
     QHash<QString, QComboBox*> m_boxes;
+    QHash<QString, QDateEdit*> m_dates;
     int m_saved = 0;
 };
