@@ -195,7 +195,13 @@ void TestPersonScreen::addKeepsTheEditorOpen()
         d->postButton()->click(); // nothing typed
         d->edit("xm")->insert(QStringLiteral("赵一"));
         QCOMPARE(d->date("cssj")->text(), QStringLiteral(" ")); // a new person's dates are blank
-        d->date("gzsj")->setDate(QDate(2000, 1, 1));
+        // a blank picker takes a date typed at once; one only passed through stays blank
+        d->date("txsj")->setFocus();
+        d->date("gzsj")->setFocus();
+        QCOMPARE(d->date("txsj")->text(), QStringLiteral(" "));
+        QTest::keyClicks(d->date("gzsj"), QStringLiteral("20000101"));
+        d->edit("xm")->setFocus();
+        QCOMPARE(d->date("gzsj")->date(), QDate(2000, 1, 1));
         d->box("rylb")->setCurrentIndex(0);
         d->postButton()->click(); // no birth date
         fill(d, QStringLiteral("赵一"), QStringLiteral("A1"));

@@ -16,6 +16,8 @@ const char* const BinderProperty = "quenloRecordBinder";
 // A picker at this date shows blank: its field is empty.
 const QDate EmptyDate(1900, 1, 1);
 const QString DateFormat = QStringLiteral("yyyy-MM-dd");
+// Set on a blank picker while it shows today only as a starting point for typing.
+const char* const PlaceholderProperty = "quenloDatePlaceholder";
 } // namespace
 
 RecordBinder::RecordBinder(EditRecord* record, QObject* parent) : QObject(parent), m_record(record)
@@ -102,7 +104,10 @@ void RecordBinder::bind(QDateEdit* date, const QString& field)
     date->setDisplayFormat(DateFormat);
     date->setMinimumDate(EmptyDate);
     date->setSpecialValueText(QStringLiteral(" "));
-    connect(date, &QDateEdit::dateChanged, this, [this, field](const QDate& d) {
+    connect(date, &QDateEdit::dateChanged, this, [this, date, field](const QDate& d) {
+        if (m_showing)
+            return;
+        date->setProperty(PlaceholderProperty, false); // typed or picked: a real date now
         store(field, d <= EmptyDate ? QString() : d.toString(DateFormat));
     });
     date->installEventFilter(this);
@@ -111,12 +116,38 @@ void RecordBinder::bind(QDateEdit* date, const QString& field)
 
 bool RecordBinder::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress)
-        if (auto* date = qobject_cast<QDateEdit*>(watched);
-            date && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+    auto* date = qobject_cast<QDateEdit*>(watched);
+    if (!date)
+        return QObject::eventFilter(watched, event);
+    auto quietly = [this, date](const QDate& d) {
+        m_showing = true;
+        date->setDate(d);
+        m_showing = false;
+    };
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+            date->setProperty(PlaceholderProperty, false);
             date->setDate(EmptyDate);
             return true;
         }
+        break;
+    case QEvent::FocusIn:
+        if (date->date() <= EmptyDate) {
+            quietly(QDate::currentDate());
+            date->setProperty(PlaceholderProperty, true);
+            date->setSelectedSection(QDateTimeEdit::YearSection);
+        }
+        break;
+    case QEvent::FocusOut:
+        if (date->property(PlaceholderProperty).toBool()) {
+            date->setProperty(PlaceholderProperty, false);
+            quietly(EmptyDate);
+        }
+        break;
+    default:
+        break;
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -27,7 +27,8 @@ public:
     // An editable combo box stores its text; a fixed one the text of the chosen item.
     void bind(QComboBox* combo, const QString& field);
     // A date picker stores "yyyy-MM-dd"; an empty field shows a blank picker (its minimum date),
-    // and Delete empties it.
+    // and Delete empties it. Entering a blank picker shows today with the year selected, so a
+    // date can be typed at once ("19800203"); left unchanged, it is blank again.
     void bind(QDateEdit* date, const QString& field);
 
     // The record a control is bound to, nullptr when it is bound to none.
