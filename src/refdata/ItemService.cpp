@@ -10,10 +10,10 @@
 #include <QSqlQuery>
 
 namespace {
-SheetImport::Spec itemSpec()
+SheetImport::Definition itemDefinition()
 {
     using K = SheetImport::Field::Kind;
-    SheetImport::Spec s;
+    SheetImport::Definition s;
     s.table = QStringLiteral("ylxm");
     s.idColumn = QStringLiteral("bh");
     s.keyColumn = QStringLiteral("mc");
@@ -213,14 +213,14 @@ void ItemService::remove(qint64 bh)
 QStringList ItemService::importHeaders()
 {
     QStringList h;
-    for (const auto& f : itemSpec().fields)
+    for (const auto& f : itemDefinition().fields)
         h << f.header;
     return h;
 }
 
 ImportReport ItemService::importSheet(const QString& path, const ImportOptions& options)
 {
-    return SheetImport::run(path, itemSpec(), options);
+    return SheetImport::run(path, itemDefinition(), options);
 }
 
 ServiceOutcome ItemService::importOutcome(const ImportReport& r)

@@ -14,10 +14,10 @@ const QString Select = QStringLiteral(
     "select idbh, xm, xb, gmsfhm, rylb, zgsf, cssj, gzsj, txsj, sfzf, zfyy, ffyhmc, ffyhzh, "
     "lxdh, jtzz, mzlj, zylj, bzxx, dwid, xl from grxx");
 
-SheetImport::Spec personSpec(qint64 unit)
+SheetImport::Definition personDefinition(qint64 unit)
 {
     using K = SheetImport::Field::Kind;
-    SheetImport::Spec s;
+    SheetImport::Definition s;
     s.table = QStringLiteral("grxx");
     s.idColumn = QStringLiteral("idbh");
     s.keyColumn = QStringLiteral("gmsfhm");
@@ -291,7 +291,7 @@ void PersonService::modify(const Person& p)
 QStringList PersonService::importHeaders()
 {
     QStringList h;
-    for (const auto& f : personSpec(0).fields)
+    for (const auto& f : personDefinition(0).fields)
         h << f.header;
     return h;
 }
@@ -299,7 +299,7 @@ QStringList PersonService::importHeaders()
 ImportReport PersonService::importSheet(const QString& path, qint64 unit,
                                         const ImportOptions& options)
 {
-    return SheetImport::run(path, personSpec(unit), options);
+    return SheetImport::run(path, personDefinition(unit), options);
 }
 
 ServiceOutcome PersonService::importOutcome(const ImportReport& r)

@@ -142,13 +142,15 @@ QStringList checkRow(const SheetRow& row, const QList<SheetImport::Field>& field
 }
 
 // The stored keys, trimmed, with their records (the lowest number where several share one).
-QHash<QString, Holder> storedKeys(const SheetImport::Spec& spec)
+QHash<QString, Holder> storedKeys(const SheetImport::Definition& definition)
 {
     QHash<QString, Holder> keys;
-    const QString unit = spec.unitColumn.isEmpty() ? QStringLiteral("0") : spec.unitColumn;
-    QSqlQuery q = OpenQuerySql(QStringLiteral("select %1, %2, %3 from %4 where %2 is not null "
-                                              "order by %1")
-                                   .arg(spec.idColumn, spec.keyColumn, unit, spec.table));
+    const QString unit =
+        definition.unitColumn.isEmpty() ? QStringLiteral("0") : definition.unitColumn;
+    QSqlQuery q =
+        OpenQuerySql(QStringLiteral("select %1, %2, %3 from %4 where %2 is not null "
+                                    "order by %1")
+                         .arg(definition.idColumn, definition.keyColumn, unit, definition.table));
     while (q.next()) {
         const QString key = q.value(1).toString().trimmed();
         if (!key.isEmpty() && !keys.contains(key))
@@ -163,11 +165,12 @@ bool keepGoing(const ImportOptions& o, ImportProgress::Phase phase, qint64 done,
 }
 } // namespace
 
-ImportReport SheetImport::run(const QString& path, const Spec& spec, const ImportOptions& options)
+ImportReport SheetImport::run(const QString& path, const Definition& definition,
+                              const ImportOptions& options)
 {
     ImportReport report;
     report.dryRun = options.dryRun;
-    const TableDef* table = Schema::table(spec.table);
+    const TableDef* table = Schema::table(definition.table);
     QString error;
     std::unique_ptr<SheetReader> reader = SheetReader::open(path, &error);
     if (!reader) {
@@ -184,7 +187,7 @@ ImportReport SheetImport::run(const QString& path, const Spec& spec, const Impor
         return report;
     }
     QStringList headers;
-    for (const auto& f : spec.fields)
+    for (const auto& f : definition.fields)
         headers << f.header;
     const auto found = SheetValues::findHeaders(row, headers, &error);
     if (!found) {
@@ -196,22 +199,23 @@ ImportReport SheetImport::run(const QString& path, const Spec& spec, const Impor
     QList<const ColumnDef*> columnDefs;
     int keyField = -1;
     int nameField = 0;
-    for (int i = 0; i < spec.fields.size(); ++i) {
-        at << found->value(spec.fields.at(i).header);
-        columnDefs << table->column(spec.fields.at(i).column);
-        if (spec.fields.at(i).column == spec.keyColumn)
+    for (int i = 0; i < definition.fields.size(); ++i) {
+        at << found->value(definition.fields.at(i).header);
+        columnDefs << table->column(definition.fields.at(i).column);
+        if (definition.fields.at(i).column == definition.keyColumn)
             keyField = i;
-        if (spec.fields.at(i).column == spec.nameColumn)
+        if (definition.fields.at(i).column == definition.nameColumn)
             nameField = i;
     }
     const qint64 targetUnit =
-        spec.unitColumn.isEmpty()
+        definition.unitColumn.isEmpty()
             ? 0
-            : spec.fixedValues.value(spec.fixedColumns.indexOf(spec.unitColumn)).toLongLong();
+            : definition.fixedValues.value(definition.fixedColumns.indexOf(definition.unitColumn))
+                  .toLongLong();
 
     QHash<QString, Holder> keys;
     try {
-        keys = storedKeys(spec);
+        keys = storedKeys(definition);
     } catch (const DatabaseError& e) {
         report.result = ImportReport::Result::WriteFailed;
         report.error = e.text();
@@ -230,7 +234,7 @@ ImportReport SheetImport::run(const QString& path, const Spec& spec, const Impor
             return report;
         }
         QStringList reasons;
-        const QStringList values = checkRow(row, spec.fields, at, columnDefs, &reasons);
+        const QStringList values = checkRow(row, definition.fields, at, columnDefs, &reasons);
         if (!reasons.isEmpty()) {
             report.refused << ImportRefusal{row.number, reasons.join(QStringLiteral("; "))};
             continue;
@@ -249,7 +253,7 @@ ImportReport SheetImport::run(const QString& path, const Spec& spec, const Impor
         d.key = key;
         d.existingId = holder->id;
         d.earlierRow = holder->row;
-        if (!spec.unitColumn.isEmpty() && holder->id && holder->unit != targetUnit) {
+        if (!definition.unitColumn.isEmpty() && holder->id && holder->unit != targetUnit) {
             d.movesUnit = true;
             d.fromUnit = holder->unit;
             try {
@@ -260,8 +264,8 @@ ImportReport SheetImport::run(const QString& path, const Spec& spec, const Impor
                 // the question then names the unit by its number only
             }
         }
-        if (spec.describe)
-            spec.describe(d);
+        if (definition.describe)
+            definition.describe(d);
         const DuplicateAnswer answer =
             options.onDuplicate ? options.onDuplicate(d) : DuplicateAnswer::Stop;
         if (answer == DuplicateAnswer::Stop) {
@@ -303,9 +307,9 @@ ImportReport SheetImport::run(const QString& path, const Spec& spec, const Impor
 
     // Writing: one transaction, so that a failure or a killed process leaves nothing.
     QStringList columns;
-    for (const auto& f : spec.fields)
+    for (const auto& f : definition.fields)
         columns << f.column;
-    columns << spec.fixedColumns;
+    columns << definition.fixedColumns;
     QStringList marks;
     QStringList sets;
     for (const auto& c : columns) {
@@ -321,21 +325,22 @@ ImportReport SheetImport::run(const QString& path, const Spec& spec, const Impor
         QSqlQuery update(Database::connection());
         Transaction tx;
         if (!insert.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
-                                .arg(spec.table, columns.join(QStringLiteral(", ")),
+                                .arg(definition.table, columns.join(QStringLiteral(", ")),
                                      marks.join(QStringLiteral(", ")))) ||
-            !update.prepare(QStringLiteral("update %1 set %2 where %3 = ?")
-                                .arg(spec.table, sets.join(QStringLiteral(", ")), spec.idColumn)))
+            !update.prepare(
+                QStringLiteral("update %1 set %2 where %3 = ?")
+                    .arg(definition.table, sets.join(QStringLiteral(", ")), definition.idColumn)))
             throw DatabaseError(insert.lastError().text() + update.lastError().text());
         for (const Pending& p : pending) {
             current = p.row;
             QSqlQuery& q = p.id ? update : insert;
             QString name;
-            bindPacked(q, p.values, spec.fields, nameField, &name);
-            const int fixedAt = int(spec.fields.size());
-            for (int i = 0; i < spec.fixedValues.size(); ++i)
-                q.bindValue(fixedAt + i, spec.fixedValues.at(i));
+            bindPacked(q, p.values, definition.fields, nameField, &name);
+            const int fixedAt = int(definition.fields.size());
+            for (int i = 0; i < definition.fixedValues.size(); ++i)
+                q.bindValue(fixedAt + i, definition.fixedValues.at(i));
             if (p.id)
-                q.bindValue(fixedAt + int(spec.fixedValues.size()), p.id);
+                q.bindValue(fixedAt + int(definition.fixedValues.size()), p.id);
             if (!q.exec()) {
                 report.failedName = name;
                 throw DatabaseError(q.lastError().databaseText().isEmpty()

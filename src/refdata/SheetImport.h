@@ -25,7 +25,7 @@ struct Field
     bool required = false;
 };
 
-struct Spec
+struct Definition
 {
     QString table;
     QString idColumn;
@@ -41,5 +41,5 @@ struct Spec
     std::function<void(ImportDuplicate&)> describe;
 };
 
-ImportReport run(const QString& path, const Spec& spec, const ImportOptions& options);
+ImportReport run(const QString& path, const Definition& definition, const ImportOptions& options);
 } // namespace SheetImport

@@ -28,15 +28,6 @@ const CodeTable& member(const QString& table)
     return CodeTable::expenseTypes();
 }
 
-QStringList logLines()
-{
-    QStringList lines;
-    QSqlQuery q = OpenQuerySql(QStringLiteral("select cz from czrz order by bh"));
-    while (q.next())
-        lines << q.value(0).toString();
-    return lines;
-}
-
 QStringList names(const CodeTable& t)
 {
     QStringList out;
@@ -88,7 +79,7 @@ void TestCodeTables::family()
     QVERIFY(o.ok);
     QCOMPARE(o.message, QStringLiteral("删除") + word + QStringLiteral("成功！"));
     QCOMPARE(names(t), before);
-    QCOMPARE(logLines(),
+    QCOMPARE(OperationLogLines(),
              (QStringList{QStringLiteral("添加") + word + QStringLiteral("：甲'乙"),
                           QStringLiteral("修改") + word + QStringLiteral("成功"),
                           QStringLiteral("%1管理　删除　%1编号：%2；%1：丙%").arg(word).arg(key)}));
@@ -181,7 +172,7 @@ void TestCodeTables::hospitals()
     QCOMPARE(HospitalService::load(bh)->bxdj, QStringLiteral("3"));
     QCOMPARE(HospitalService::remove(bh).message, QStringLiteral("定点医院删除成功！"));
     QCOMPARE(HospitalService::remove(bh).message, QStringLiteral("定点医院删除失败！"));
-    QCOMPARE(logLines(),
+    QCOMPARE(OperationLogLines(),
              (QStringList{"新增定点医院：市第一人民医院", "新增定点医院：50%折扣诊所",
                           "修改定点医院：市第一人民医院", "删除定点医院：市第一人民医院"}));
 }

@@ -119,3 +119,12 @@ TestDatabase::~TestDatabase()
     if (!m_pgDatabase.isEmpty())
         adminExec(QStringLiteral("drop database if exists ") + m_pgDatabase, nullptr);
 }
+
+QStringList OperationLogLines()
+{
+    QStringList lines;
+    QSqlQuery q = OpenQuerySql(QStringLiteral("select cz from czrz order by bh"));
+    while (q.next())
+        lines << q.value(0).toString();
+    return lines;
+}

@@ -3,6 +3,7 @@
 #include "db/Database.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -46,6 +47,9 @@ private:
             QFAIL(qPrintable(reason_));                                                            \
         }                                                                                          \
     } while (0)
+
+// The operation log's texts (czrz.cz), oldest first.
+QStringList OperationLogLines();
 
 #define QUENLO_INSTALLED_DB(db)                                                                    \
     TestDatabase db;                                                                               \

@@ -39,15 +39,6 @@ qint64 seedClerk()
     return id;
 }
 
-QStringList logLines()
-{
-    QStringList lines;
-    QSqlQuery q = OpenQuerySql(QStringLiteral("select cz from czrz order by bh"));
-    while (q.next())
-        lines << q.value(0).toString();
-    return lines;
-}
-
 QString storedPassword(qint64 id)
 {
     return QueryScalar(QStringLiteral("select mm from yh where idbh = ?"), {id}).toString();
@@ -179,7 +170,7 @@ void TestUserService::accountChanges()
         o = UserService::changeOwnPassword(number, action.at(2), action.at(3), action.at(4));
     QCOMPARE(o.ok, ok);
     QCOMPARE(o.message, message);
-    QCOMPARE(logLines(), log.isEmpty() ? QStringList{} : QStringList{log});
+    QCOMPARE(OperationLogLines(), log.isEmpty() ? QStringList{} : QStringList{log});
 
     const int operators = QueryScalar(QStringLiteral("select count(*) from yh")).toInt();
     const int grants =
@@ -331,12 +322,13 @@ void TestUserService::logDeleteAndClearLeaveTheirOwnLines()
                       {QStringLiteral("张三"), Clock::nowText(), QStringLiteral("操作%1").arg(i)});
     const qint64 first = QueryScalar(QStringLiteral("select min(bh) from czrz")).toLongLong();
     QVERIFY(OperationLogService::remove(first).ok);
-    QCOMPARE(logLines(), (QStringList{"操作1", "操作2",
-                                      QStringLiteral("日志管理　删除日志　编号：%1").arg(first)}));
+    QCOMPARE(
+        OperationLogLines(),
+        (QStringList{"操作1", "操作2", QStringLiteral("日志管理　删除日志　编号：%1").arg(first)}));
     QVERIFY(!OperationLogService::remove(first).ok); // gone already
     const ServiceOutcome cleared = OperationLogService::clear();
     QCOMPARE(cleared.message, QStringLiteral("已经清空日志记录！"));
-    QCOMPARE(logLines(), QStringList{"日志管理　清空日志　共3条"});
+    QCOMPARE(OperationLogLines(), QStringList{"日志管理　清空日志　共3条"});
     QCOMPARE(QueryScalar(QStringLiteral("select czy from czrz")).toString(),
              QStringLiteral("系统管理员"));
 }

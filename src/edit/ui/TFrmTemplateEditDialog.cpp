@@ -210,3 +210,9 @@ bool TFrmTemplateEditDialog::eventFilter(QObject* watched, QEvent* event)
     }
     return QDialog::eventFilter(watched, event);
 }
+
+void TFrmTemplateEditDialog::focusField(const QString& field)
+{
+    if (auto* control = findChild<QWidget*>(field); control && control->isEnabled())
+        control->setFocus();
+}

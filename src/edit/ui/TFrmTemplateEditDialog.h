@@ -39,6 +39,8 @@ public:
     void setVisible(bool visible) override;
 
 protected:
+    // Moves the focus to the control named after a field (a refusal's field).
+    void focusField(const QString& field);
     // Saves the row and starts an empty one; a failure is reported and the row stays.
     virtual void BtnPostClick();
     // Undoes the row being typed and starts the entry again.

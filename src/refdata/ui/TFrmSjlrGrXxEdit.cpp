@@ -143,16 +143,6 @@ Person TFrmSjlrGrXxEdit::person() const
     return p;
 }
 
-void TFrmSjlrGrXxEdit::focusField(const QString& field)
-{
-    if (QLineEdit* e = edit(field))
-        e->setFocus();
-    else if (QDateEdit* d = date(field))
-        d->setFocus();
-    else if (QComboBox* b = box(field))
-        b->setFocus();
-}
-
 void TFrmSjlrGrXxEdit::BtnPostClick()
 {
     EditRecord* record = editRecord();

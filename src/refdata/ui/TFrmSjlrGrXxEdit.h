@@ -34,7 +34,6 @@ protected:
 private:
     Person person() const;
     void startNew();
-    void focusField(const QString& field);
 
     qint64 m_unit;
     QHash<QString, QLineEdit*> m_edits;

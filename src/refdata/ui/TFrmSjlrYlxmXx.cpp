@@ -111,14 +111,6 @@ Item TFrmSjlrYlxmXx::item() const
     return i;
 }
 
-void TFrmSjlrYlxmXx::focusField(const QString& field)
-{
-    if (QLineEdit* e = edit(field))
-        e->setFocus();
-    else if (QComboBox* b = box(field))
-        b->setFocus();
-}
-
 void TFrmSjlrYlxmXx::BtnPostClick()
 {
     EditRecord* record = editRecord();

@@ -30,7 +30,6 @@ protected:
 
 private:
     Item item() const;
-    void focusField(const QString& field);
 
     QHash<QString, QLineEdit*> m_edits;
     QHash<QString, QComboBox*> m_boxes;
