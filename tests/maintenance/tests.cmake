@@ -1,1 +1,2 @@
 quenlo_add_test(tst_yearend maintenance/tst_yearend.cpp DB)
+quenlo_add_test(tst_backup maintenance/tst_backup.cpp DB)
