@@ -1,0 +1,1 @@
+quenlo_add_test(tst_personnel personnel/tst_personnel.cpp DB)
