@@ -108,6 +108,7 @@ TFrmRsbdRytb::TFrmRsbdRytb(QWidget* parent) : TFrmTemplate1(parent), m_grid(new 
         PersonnelService::stopSearch(PersonnelService::SearchMode::Number, QStringLiteral("0"));
     m_grid->setQuery(none.sql, none.values, columns(), QStringLiteral("idbh"));
     m_grid->setFrozenColumns(2);
+    m_grid->prepareColumns(QStringLiteral("Grid.ini"), QStringLiteral("rsbdrytb"));
 
     connect(m_byNumber, &QRadioButton::clicked, this, [this] { chooseMode(1); });
     connect(m_byName, &QRadioButton::clicked, this, [this] { chooseMode(2); });

@@ -81,6 +81,7 @@ Tfrmrylb::Tfrmrylb(QWidget* parent) : QDialog(parent), m_grid(new DataGrid(this)
     }
     m_category->setCurrentIndex(-1);
     search(1, QString()); // an empty list with its columns
+    m_grid->prepareColumns(QStringLiteral("Grid.ini"), QStringLiteral("rylbxg"));
 
     connect(m_number, &QLineEdit::textChanged, this, [this](const QString& t) {
         if (!t.isEmpty())
