@@ -12,6 +12,7 @@
 #include "users/ui/TFrmCzrz.h"
 #include "users/ui/TFrmYhgl.h"
 #include "users/ui/UserDialogs.h"
+#include "vouchers/ui/TfrmZybx.h"
 
 namespace {
 template <typename Screen> void screen(const char* className)
@@ -38,4 +39,5 @@ void RegisterScreens()
     screen<TFrmYhgl>("TFrmYhgl");
     screen<TUpdatePwd>("TUpdatePwd");
     screen<TFrmCzrz>("TFrmCzrz");
+    screen<TfrmZybx>("TfrmZybx");
 }
