@@ -19,6 +19,7 @@
 #include "users/ui/TFrmCzrz.h"
 #include "users/ui/TFrmYhgl.h"
 #include "users/ui/UserDialogs.h"
+#include "vouchers/ui/TfrmZybx.h"
 
 namespace {
 template <typename Screen> void screen(const char* className)
@@ -52,4 +53,5 @@ void RegisterScreens()
     screen<Tfrmrylb>("Tfrmrylb");
     screen<TfrmNdjs>("TfrmNdjs");
     screen<Tfrmbackup>("Tfrmbackup");
+    screen<TfrmZybx>("TfrmZybx");
 }
