@@ -12,6 +12,8 @@
 #include "users/ui/TFrmCzrz.h"
 #include "users/ui/TFrmYhgl.h"
 #include "users/ui/UserDialogs.h"
+#include "vouchers/ui/TfrmMzbx.h"
+#include "vouchers/ui/VoucherCancelScreens.h"
 
 namespace {
 template <typename Screen> void screen(const char* className)
@@ -38,4 +40,9 @@ void RegisterScreens()
     screen<TFrmYhgl>("TFrmYhgl");
     screen<TUpdatePwd>("TUpdatePwd");
     screen<TFrmCzrz>("TFrmCzrz");
+    screen<TfrmMzbx>("TfrmMzbx");
+    screen<TfrmZydjcx>("TfrmZydjcx");
+    screen<TfrmMzDjCx>("TfrmMzDjCx");
+    screen<TfrmMzDjCxHy>("TfrmMzDjCxHy");
+    screen<TfrmZydjcxHy>("TfrmZydjcxHy");
 }
