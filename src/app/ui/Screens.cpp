@@ -13,6 +13,7 @@
 #include "users/ui/TFrmYhgl.h"
 #include "users/ui/UserDialogs.h"
 #include "vouchers/ui/TfrmMzbx.h"
+#include "vouchers/ui/TfrmZybx.h"
 #include "vouchers/ui/VoucherCancelScreens.h"
 
 namespace {
@@ -40,6 +41,7 @@ void RegisterScreens()
     screen<TFrmYhgl>("TFrmYhgl");
     screen<TUpdatePwd>("TUpdatePwd");
     screen<TFrmCzrz>("TFrmCzrz");
+    screen<TfrmZybx>("TfrmZybx");
     screen<TfrmMzbx>("TfrmMzbx");
     screen<TfrmZydjcx>("TfrmZydjcx");
     screen<TfrmMzDjCx>("TfrmMzDjCx");
