@@ -36,12 +36,16 @@ Fixture fixture(double ratioK, qint64 reimbursedCents)
         {unit, QStringLiteral("钱七"), QStringLiteral("110101199001011234"), QStringLiteral("在职"),
          QStringLiteral("职员"), QStringLiteral("2010-07-01"), reimbursedCents, 0, 0},
         "idbh");
-    if (reimbursedCents)
-        InsertReturningId("insert into mzzz (ybnd, grbh, xm, dwbh, bxfy, ylfy, sfyjs, sj) "
-                          "values (?, ?, ?, ?, ?, ?, ?, ?)",
-                          {2026, f.person, QStringLiteral("钱七"), unit, reimbursedCents,
-                           reimbursedCents, QStringLiteral("是"), QStringLiteral("2026-01-05")},
-                          "lsh");
+    if (reimbursedCents) {
+        const qint64 lsh =
+            InsertReturningId("insert into mzzz (ybnd, grbh, xm, dwbh, bxfy, ylfy, sfyjs, sj) "
+                              "values (?, ?, ?, ?, ?, ?, ?, ?)",
+                              {2026, f.person, QStringLiteral("钱七"), unit, reimbursedCents,
+                               reimbursedCents, QStringLiteral("是"), QStringLiteral("2026-01-05")},
+                              "lsh");
+        RunScratchSql("insert into mzmx (lsh, mzmxbh, ylfy, bxfy) values (?, 1, ?, ?)",
+                      {lsh, reimbursedCents, reimbursedCents});
+    }
     RunScratchSql("update grxx set mzylfylj = mzlj where idbh = ?", {f.person});
     const qint64 item =
         InsertReturningId("insert into ylxm (mc, xmlb, zfbl, dj, jx, gg) values (?, ?, ?, ?, ?, ?)",
@@ -143,7 +147,7 @@ void TestOutpatientVoucher::settleCapsAtTheRoomLeft()
     QFETCH(QString, message);
     QUENLO_INSTALLED_DB(db);
     const Fixture f = fixture(0.8, before);
-    QVERIFY(VoucherCheck::violations().isEmpty());
+    QCOMPARE(VoucherCheck::violations(), QStringList());
 
     OutpatientVoucherSession s;
     QVERIFY(s.loadPerson(f.person).ok);
@@ -181,6 +185,14 @@ void TestOutpatientVoucher::settleCapsAtTheRoomLeft()
     QCOMPARE(VoucherCheck::violations(), QStringList());
     QVERIFY(VoucherCancelService::run(Kind::Outpatient, Action::Restore, lsh).ok);
     QCOMPARE(VoucherCheck::violations(), QStringList());
+
+    // the check reads the outpatient header against its lines
+    RunScratchSql("update mzzz set zff = zff + 1 where lsh = ?", {lsh});
+    QVERIFY(VoucherCheck::violations().contains(
+        QStringLiteral("mzzz %1: bxfy + zff is %2, its lines sum to %3")
+            .arg(lsh)
+            .arg(Money::fromCents(bxfy + zff + 1).toText(),
+                 Money::fromCents(bxfy + zff).toText())));
 }
 
 void TestOutpatientVoucher::linesNeedAnOpenHeader()
