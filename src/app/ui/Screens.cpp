@@ -3,6 +3,8 @@
 #include "app/ui/ScreenRegistry.h"
 #include "policy/ui/PolicyListScreens.h"
 #include "policy/ui/TGdxtcs.h"
+#include "queries/ui/TfrmMzqkcx.h"
+#include "queries/ui/TfrmZyqkcx.h"
 #include "queries/ui/Tfrmdesignreport.h"
 #include "refdata/ui/CodeTableScreens.h"
 #include "refdata/ui/TFrmSjlrYlxm.h"
@@ -38,6 +40,8 @@ void RegisterScreens()
     screen<TFrmfylxgl>("TFrmfylxgl");
     screen<TfrmDdyljg>("TfrmDdyljg");
     screen<Tfrmdesignreport>("Tfrmdesignreport");
+    screen<TfrmZyqkcx>("TfrmZyqkcx");
+    screen<TfrmMzqkcx>("TfrmMzqkcx");
     screen<TFrmYhgl>("TFrmYhgl");
     screen<TUpdatePwd>("TUpdatePwd");
     screen<TFrmCzrz>("TFrmCzrz");
