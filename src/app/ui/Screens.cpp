@@ -3,7 +3,9 @@
 #include "app/ui/ScreenRegistry.h"
 #include "policy/ui/PolicyListScreens.h"
 #include "policy/ui/TGdxtcs.h"
+#include "queries/ui/TfrmMzmxqkcx.h"
 #include "queries/ui/TfrmMzqkcx.h"
+#include "queries/ui/TfrmZymxqkcx.h"
 #include "queries/ui/TfrmZyqkcx.h"
 #include "queries/ui/Tfrmdesignreport.h"
 #include "refdata/ui/CodeTableScreens.h"
@@ -51,4 +53,15 @@ void RegisterScreens()
     screen<TfrmMzDjCx>("TfrmMzDjCx");
     screen<TfrmMzDjCxHy>("TfrmMzDjCxHy");
     screen<TfrmZydjcxHy>("TfrmZydjcxHy");
+    // the cancellation screens show a voucher's lines in the query screens' line detail
+    VoucherCancelScreen::setLineDetail(
+        [](QWidget* parent, VoucherCancelScreen::Kind kind, qint64 lsh) {
+            if (kind == VoucherCancelScreen::Kind::General) {
+                TfrmZymxqkcx detail(lsh, parent);
+                detail.exec();
+            } else {
+                TfrmMzmxqkcx detail(lsh, parent);
+                detail.exec();
+            }
+        });
 }
