@@ -1,5 +1,6 @@
 #include "base/OperatorContext.h"
 #include "cli/CliCommand.h"
+#include "cli/OutpatientClaim.h"
 #include "db/Database.h"
 #include "policy/YearParameterService.h"
 #include "vouchers/VoucherSession.h"
@@ -13,7 +14,9 @@ const char* const Usage =
     "claim --person ID_NUMBER --type TYPE --hospital NAME --date YYYY-MM-DD [--department T] "
     "[--doctor T] [--diagnosis T] --line ITEM:QTY[:PRICE] [--line ...] [--settle]   enter a "
     "general voucher (an open voucher of the person, year and type is extended) and, with "
-    "--settle, settle it; prints one JSON line";
+    "--settle, settle it; prints one JSON line. claim --outpatient --person NUMBER --hospital "
+    "NAME --date YYYY-MM-DD --line ITEM:QTY[:PRICE] [--line ...] [--settle]   the same for an "
+    "outpatient voucher of the person with that number";
 
 struct LineArg
 {
@@ -170,6 +173,12 @@ int enter(const Options& o)
 
 int runClaim(const QStringList& args)
 {
+    // an outpatient voucher has its own options and session
+    if (args.contains(QStringLiteral("--outpatient"))) {
+        QStringList rest = args;
+        rest.removeAll(QStringLiteral("--outpatient"));
+        return RunOutpatientClaim(rest);
+    }
     QString why;
     const auto o = parse(args, &why);
     if (!o)

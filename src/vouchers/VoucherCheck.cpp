@@ -111,18 +111,27 @@ void checkHeaderSums(QStringList& out)
         }
 }
 
-void checkCancelledUnsettled(QStringList& out)
+// An outpatient voucher's header holds its lines' sums, except that the cap under the limit
+// moves part of the reimbursable cost into the ratio self-pay: bxfy + zff is the lines' sum.
+void checkOutpatientHeaderSums(QStringList& out)
 {
-    for (const char* table : {"zyzz", "mzzz"}) {
-        QSqlQuery q = OpenQuerySql(QStringLiteral("select lsh from %1 where sfycx = ? and "
-                                                  "coalesce(sfyjs, '') <> ? order by lsh")
-                                       .arg(QLatin1String(table)),
-                                   {Yes, Yes});
-        while (q.next())
-            out << QStringLiteral("%1 %2 is cancelled but not settled")
-                       .arg(QLatin1String(table))
-                       .arg(q.value(0).toLongLong());
-    }
+    QSqlQuery q = OpenQuerySql(
+        QStringLiteral("select h.lsh, h.ylfy, h.zffy, h.ylzf, "
+                       "coalesce(h.bxfy, 0) + coalesce(h.zff, 0), sum(l.ylfy), sum(l.zffy), "
+                       "sum(l.ylzf), coalesce(sum(l.bxfy), 0) + coalesce(sum(l.zff), 0) "
+                       "from mzzz h left join mzmx l on l.lsh = h.lsh where h.sfyjs = ? "
+                       "group by h.lsh, h.ylfy, h.zffy, h.ylzf, h.bxfy, h.zff order by h.lsh"),
+        {Yes});
+    const char* const names[] = {"ylfy", "zffy", "ylzf", "bxfy + zff"};
+    while (q.next())
+        for (int i = 0; i < 4; ++i) {
+            const Money header = Money::fromStored(q.value(1 + i));
+            const Money lines = Money::fromStored(q.value(5 + i));
+            if (header != lines)
+                out << QStringLiteral("mzzz %1: %2 is %3, its lines sum to %4")
+                           .arg(q.value(0).toLongLong())
+                           .arg(QLatin1String(names[i]), header.toText(), lines.toText());
+        }
 }
 } // namespace
 
@@ -132,6 +141,6 @@ QStringList VoucherCheck::violations()
     checkAccumulators(out);
     checkOrphanLines(out);
     checkHeaderSums(out);
-    checkCancelledUnsettled(out);
+    checkOutpatientHeaderSums(out);
     return out;
 }

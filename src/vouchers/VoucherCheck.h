@@ -10,7 +10,9 @@ namespace VoucherCheck {
 //   their expense type chooses, outpatient vouchers into the outpatient set);
 // - every line has its header;
 // - a settled general voucher's ylfy, zffy, ylzf and zff are the sums of its lines;
-// - no voucher is cancelled without being settled.
+// - a settled outpatient voucher's ylfy, zffy and ylzf are the sums of its lines, and its bxfy
+//   and zff together are their bxfy and zff together (the cap moves one into the other).
+// A voucher may be cancelled before it is settled: nothing of it is in the accumulators.
 // Database failures throw DatabaseError.
 QStringList violations();
 } // namespace VoucherCheck

@@ -8,7 +8,9 @@
 #include "personnel/ui/Tfrmrylb.h"
 #include "policy/ui/PolicyListScreens.h"
 #include "policy/ui/TGdxtcs.h"
+#include "queries/ui/TfrmMzmxqkcx.h"
 #include "queries/ui/TfrmMzqkcx.h"
+#include "queries/ui/TfrmZymxqkcx.h"
 #include "queries/ui/TfrmZyqkcx.h"
 #include "queries/ui/Tfrmdesignreport.h"
 #include "refdata/ui/CodeTableScreens.h"
@@ -19,7 +21,9 @@
 #include "users/ui/TFrmCzrz.h"
 #include "users/ui/TFrmYhgl.h"
 #include "users/ui/UserDialogs.h"
+#include "vouchers/ui/TfrmMzbx.h"
 #include "vouchers/ui/TfrmZybx.h"
+#include "vouchers/ui/VoucherCancelScreens.h"
 
 namespace {
 template <typename Screen> void screen(const char* className)
@@ -54,4 +58,20 @@ void RegisterScreens()
     screen<TfrmNdjs>("TfrmNdjs");
     screen<Tfrmbackup>("Tfrmbackup");
     screen<TfrmZybx>("TfrmZybx");
+    screen<TfrmMzbx>("TfrmMzbx");
+    screen<TfrmZydjcx>("TfrmZydjcx");
+    screen<TfrmMzDjCx>("TfrmMzDjCx");
+    screen<TfrmMzDjCxHy>("TfrmMzDjCxHy");
+    screen<TfrmZydjcxHy>("TfrmZydjcxHy");
+    // the cancellation screens show a voucher's lines in the query screens' line detail
+    VoucherCancelScreen::setLineDetail(
+        [](QWidget* parent, VoucherCancelScreen::Kind kind, qint64 lsh) {
+            if (kind == VoucherCancelScreen::Kind::General) {
+                TfrmZymxqkcx detail(lsh, parent);
+                detail.exec();
+            } else {
+                TfrmMzmxqkcx detail(lsh, parent);
+                detail.exec();
+            }
+        });
 }
