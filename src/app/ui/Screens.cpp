@@ -3,7 +3,9 @@
 #include "app/ui/ScreenRegistry.h"
 #include "policy/ui/PolicyListScreens.h"
 #include "policy/ui/TGdxtcs.h"
+#include "queries/ui/TFrmCBDWRYQK.h"
 #include "queries/ui/Tfrmdesignreport.h"
+#include "queries/ui/Tfrmjszhqk.h"
 #include "refdata/ui/CodeTableScreens.h"
 #include "refdata/ui/TFrmSjlrYlxm.h"
 #include "refdata/ui/TdwFrm.h"
@@ -35,6 +37,8 @@ void RegisterScreens()
     screen<TFrmfylxgl>("TFrmfylxgl");
     screen<TfrmDdyljg>("TfrmDdyljg");
     screen<Tfrmdesignreport>("Tfrmdesignreport");
+    screen<TFrmCBDWRYQK>("TFrmCBDWRYQK");
+    screen<Tfrmjszhqk>("Tfrmjszhqk");
     screen<TFrmYhgl>("TFrmYhgl");
     screen<TUpdatePwd>("TUpdatePwd");
     screen<TFrmCzrz>("TFrmCzrz");
