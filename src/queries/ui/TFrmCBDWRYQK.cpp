@@ -107,6 +107,7 @@ TFrmCBDWRYQK::TFrmCBDWRYQK(QWidget* parent)
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setReadOnly(true);
     m_grid->setFrozenColumns(4);
+    m_grid->view()->verticalHeader()->hide(); // no row indicator
     m_grid->setSumExcludedFields({QStringLiteral("idbh")});
     layout->addWidget(m_grid, 1);
 
