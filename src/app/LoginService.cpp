@@ -4,11 +4,11 @@
 #include "base/PasswordCipher.h"
 #include "db/Database.h"
 #include "db/OperationLog.h"
+#include "policy/YearParameterService.h"
 #include "users/MenuCatalog.h"
 #include "users/MenuFunctions.h"
 
 #include <QRegularExpression>
-#include <cmath>
 
 namespace {
 const QString InfoCaption = QStringLiteral("提示信息");
@@ -30,14 +30,6 @@ LoginService::Outcome missing(const QString& text)
     LoginService::Outcome o;
     o.message = ServiceOutcome::failed(text, InfoCaption, PromptIcon::Information);
     return o;
-}
-
-// Rounds to the nearest whole number, an exact half to the even neighbour.
-int wholeLimit(const QVariant& v)
-{
-    if (v.isNull())
-        return 0;
-    return int(std::nearbyint(v.toDouble()));
 }
 
 // The number as the log shows it: only what the number box accepts, digits, and never more
@@ -66,32 +58,6 @@ LoginService::Outcome unknownNumber()
     return o;
 }
 
-// Reads the year and limits into the context; a missing row leaves them empty or 0.
-void readPolicySettings()
-{
-    auto& ctx = OperatorContext::current();
-    QSqlQuery q = OpenQuerySql(QStringLiteral("select xtnd, zcmc from gdxtcs"));
-    if (q.next()) {
-        ctx.currentYear = q.value(0).toString();
-        ctx.organizationName = q.value(1).toString();
-    } else {
-        ctx.currentYear.clear();
-    }
-    ctx.outpatientLimit = 0;
-    ctx.generalLimit = 0;
-    ctx.outpatientRatio = 0.0;
-    bool isYear = false;
-    const int year = ctx.currentYear.toInt(&isYear);
-    if (!isYear)
-        return;
-    q = OpenQuerySql(QStringLiteral("select mzzfxe, zyzfxe, mzbl from ndxtcs where xtnd = ?"),
-                     {year});
-    if (q.next()) {
-        ctx.outpatientLimit = wholeLimit(q.value(0));
-        ctx.generalLimit = wholeLimit(q.value(1));
-        ctx.outpatientRatio = q.value(2).toDouble();
-    }
-}
 } // namespace
 
 LoginService::Outcome LoginService::attempt(const QString& userText, const QString& passwordText)
@@ -129,7 +95,7 @@ LoginService::Outcome LoginService::attempt(const QString& userText, const QStri
         ctx.operatorPassword = stored;
         ctx.operatorName = name;
         ctx.operatorId = operatorId;
-        readPolicySettings();
+        YearParameterService::readIntoContext();
         Outcome o;
         if (PasswordMatches(stored, password)) {
             o.accepted = true;

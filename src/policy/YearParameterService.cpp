@@ -1,12 +1,22 @@
 #include "policy/YearParameterService.h"
 
+#include "base/OperatorContext.h"
 #include "db/Database.h"
 #include "db/OperationLog.h"
 
 #include <QRegularExpression>
+#include <cmath>
 #include <optional>
 
 namespace {
+// Rounds to the nearest whole number, an exact half to the even neighbour.
+int wholeLimit(const QVariant& v)
+{
+    if (v.isNull())
+        return 0;
+    return int(std::nearbyint(v.toDouble()));
+}
+
 ServiceOutcome saveError()
 {
     return ServiceOutcome::failed(QStringLiteral("保存失败，请检查输入的参数"),
@@ -75,6 +85,32 @@ std::optional<Values> parse(const YearParameterService::Entry& e)
     return Values{*year, *outpatient, *general, *ratio};
 }
 } // namespace
+
+void YearParameterService::readIntoContext()
+{
+    auto& ctx = OperatorContext::current();
+    QSqlQuery q = OpenQuerySql(QStringLiteral("select xtnd, zcmc from gdxtcs"));
+    if (q.next()) {
+        ctx.currentYear = q.value(0).toString();
+        ctx.organizationName = q.value(1).toString();
+    } else {
+        ctx.currentYear.clear();
+    }
+    ctx.outpatientLimit = 0;
+    ctx.generalLimit = 0;
+    ctx.outpatientRatio = 0.0;
+    bool isYear = false;
+    const int year = ctx.currentYear.toInt(&isYear);
+    if (!isYear)
+        return;
+    q = OpenQuerySql(QStringLiteral("select mzzfxe, zyzfxe, mzbl from ndxtcs where xtnd = ?"),
+                     {year});
+    if (q.next()) {
+        ctx.outpatientLimit = wholeLimit(q.value(0));
+        ctx.generalLimit = wholeLimit(q.value(1));
+        ctx.outpatientRatio = q.value(2).toDouble();
+    }
+}
 
 QString YearParameterService::currentYear()
 {

@@ -9,6 +9,10 @@ namespace YearParameterService {
 // xtnd of the one gdxtcs row as text, empty when there is none.
 QString currentYear();
 
+// Reads the current year, the organisation name and the year's limits and outpatient ratio
+// into the operator context; a missing row leaves them empty or 0. Database failures throw.
+void readIntoContext();
+
 // The list of years, in the order the database returns them.
 QString listSql();
 

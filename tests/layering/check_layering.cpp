@@ -39,6 +39,8 @@ QHash<QString, QStringList> allowedTable()
         t[f] = Lower;
     // Where one feature uses another's service.
     t[QStringLiteral("vouchers")] << QStringLiteral("policy") << QStringLiteral("refdata");
+    // year-end sets the new year's limits in the operator context the way the login does
+    t[QStringLiteral("maintenance")] << QStringLiteral("policy");
     t[QStringLiteral("setup")] = Lower + Features;
     t[QStringLiteral("app")] = t[QStringLiteral("setup")] + QStringList{QStringLiteral("setup")};
     t[QStringLiteral("cli")] = t[QStringLiteral("app")] + QStringList{QStringLiteral("app")};

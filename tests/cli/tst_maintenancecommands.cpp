@@ -1,0 +1,85 @@
+#include "db/Database.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// quenloctl year-end, run as a shell or cron would.
+class TestMaintenanceCommands : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void yearEnd();
+
+private:
+    int run(const QStringList& args, QString* out, QString* err);
+    // runs `sql` on the data folder's database with the connection closed again afterwards
+    QVariant scalar(const QString& sql, const QVariantList& values = {});
+    QTemporaryDir m_dir;
+    QString m_folder;
+};
+
+int TestMaintenanceCommands::run(const QStringList& args, QString* out, QString* err)
+{
+    QProcess p;
+    p.start(QStringLiteral(QUENLO_BIN_DIR "/quenloctl"),
+            QStringList{QStringLiteral("--data-dir"), m_folder} + args);
+    p.waitForFinished(60000);
+    *out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    *err = QString::fromUtf8(p.readAllStandardError()).trimmed();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QVariant TestMaintenanceCommands::scalar(const QString& sql, const QVariantList& values)
+{
+    ConnectionSettings s;
+    s.sqliteFile = m_folder + QStringLiteral("/js.db");
+    if (!Database::open(s))
+        return {};
+    QVariant v;
+    if (sql.trimmed().startsWith(QLatin1String("select")))
+        v = QueryScalar(sql, values);
+    else
+        v = RunScratchSql(sql, values);
+    Database::close();
+    return v;
+}
+
+void TestMaintenanceCommands::init()
+{
+    m_folder = m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()));
+    QString out, err;
+    QCOMPARE(
+        run({"init", "--org", "某某公司", "--year", "2026", "--admin-password", "pw"}, &out, &err),
+        0);
+    scalar(QStringLiteral("insert into grxx (dwid, xm, mzlj, zylj) values (1, ?, 12345, 678)"),
+           {QStringLiteral("张三")});
+}
+
+void TestMaintenanceCommands::yearEnd()
+{
+    QString out, err;
+    // refused without the next year's parameters, with the screen's message
+    QCOMPARE(run({"year-end", "--yes"}, &out, &err), 1);
+    QVERIFY2(err.contains(QStringLiteral("还没有设置新的年度系统参数，请检查!")), qPrintable(err));
+    QCOMPARE(run({"year-end"}, &out, &err), 1);
+
+    scalar(QStringLiteral("insert into ndxtcs (xtnd, mzzfxe, zyzfxe) values (2027, 3000, 50000)"));
+    // without --yes it only says what it would do
+    QCOMPARE(run({"year-end"}, &out, &err), 0);
+    QVERIFY2(out.contains(QStringLiteral("would close 2026: archive 1 persons")), qPrintable(out));
+    QCOMPARE(scalar(QStringLiteral("select xtnd from gdxtcs")).toInt(), 2026);
+    QCOMPARE(scalar(QStringLiteral("select mzlj from grxx")).toInt(), 12345);
+
+    QCOMPARE(run({"year-end", "--yes"}, &out, &err), 0);
+    QVERIFY2(out.contains(QStringLiteral("current year: 2027")), qPrintable(out));
+    QCOMPARE(scalar(QStringLiteral("select xtnd from gdxtcs")).toInt(), 2027);
+    QCOMPARE(scalar(QStringLiteral("select mzlj + zylj from grxx")).toInt(), 0);
+    QCOMPARE(scalar(QStringLiteral("select zylj from grxx_bak where xtnd = 2026")).toInt(), 678);
+
+    QCOMPARE(run({"year-end", "--no"}, &out, &err), 2);
+}
+
+QTEST_GUILESS_MAIN(TestMaintenanceCommands)
+#include "tst_maintenancecommands.moc"
