@@ -4,6 +4,7 @@
 #include "db/Database.h"
 #include "grid/SqlListModel.h"
 #include "grid/ui/DataGrid.h"
+#include "maintenance/YearEndService.h"
 #include "queries/AccountHistoryService.h"
 #include "queries/ui/Tfrmjszhqk.h"
 #include "report/Report.h"
@@ -41,10 +42,6 @@ private:
 };
 
 namespace {
-const char* const Accumulators[] = {"mzlj",     "mzylfylj", "mzzffylj", "mzylzflj",
-                                    "mzzffy",   "zylj",     "zyylfylj", "zyzffylj",
-                                    "zyylzflj", "zyzffy",   "mzzfje",   "zyzfje"};
-
 qint64 addUnit(const char* name)
 {
     return InsertReturningId(QStringLiteral("insert into dwxx (dwmc, dwjc) values (?, ?)"),
@@ -67,23 +64,25 @@ void setReimbursed(qint64 person, qint64 mzCents, qint64 zyCents)
                   {mzCents, zyCents, person});
 }
 
-// Closes a year as year-end does: every person's row copied into the archive under the year,
-// the accumulators reset.
-void closeYear(int year)
+// An archive row of a year for every person, written directly: years restored out of order.
+void archiveAs(int year)
 {
-    QStringList columns;
-    for (const ColumnDef& c : Schema::table(QStringLiteral("grxx_bak"))->columns)
-        if (c.name != QLatin1String("xtnd"))
-            columns << c.name;
-    Transaction tx;
-    RunScratchSql(QStringLiteral("insert into grxx_bak (xtnd, %1) select ?, %1 from grxx")
-                      .arg(columns.join(QStringLiteral(", "))),
+    RunScratchSql(QStringLiteral("insert into grxx_bak (xtnd, idbh, dwid, xm) "
+                                 "select ?, idbh, dwid, xm from grxx"),
                   {year});
-    QStringList reset;
-    for (const char* a : Accumulators)
-        reset << QString::fromLatin1(a) + QStringLiteral(" = 0");
-    RunScratchSql(QStringLiteral("update grxx set ") + reset.join(QStringLiteral(", ")));
-    tx.commit();
+}
+
+// Closes the current year with the year-end settlement; the next year's parameters are added
+// first. False with the reason when it refused or failed.
+bool closeYear(int year, QString* why)
+{
+    RunScratchSql(QStringLiteral("update gdxtcs set xtnd = ?"), {QString::number(year)});
+    RunScratchSql(QStringLiteral("insert into ndxtcs (xtnd, mzzfxe, zyzfxe) values (?, ?, ?)"),
+                  {year + 1, 3000.0, 50000.0});
+    const ServiceOutcome done = YearEndService::run();
+    if (!done.ok)
+        *why = done.message;
+    return done.ok;
 }
 
 QStringList items(QComboBox* box)
@@ -112,14 +111,14 @@ QString pdfText(const QString& file)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// Two closed years: 2006 and 2007. 王建国 of 一厂 moves to 二厂 in 2007 and 一厂 is removed
-// afterwards; 李四 stays in 二厂.
+// Two years closed by the year-end settlement: 2006 and 2007. 王建国 of 一厂 moves to 二厂 in 2007
+// and 一厂 is removed afterwards; 李四 stays in 二厂.
 struct History
 {
     qint64 one = 0, two = 0, wang = 0, li = 0;
 };
 
-History twoClosedYears()
+History twoClosedYears(QString* why)
 {
     History h;
     h.one = addUnit("一厂");
@@ -128,11 +127,15 @@ History twoClosedYears()
     h.li = addPerson(h.two, "李四");
     setReimbursed(h.wang, 42000, 380000);
     setReimbursed(h.li, 100, 0);
-    closeYear(2006);
+    if (!closeYear(2006, why))
+        return h;
     RunScratchSql(QStringLiteral("update grxx set dwid = ? where idbh = ?"), {h.two, h.wang});
     RunScratchSql(QStringLiteral("delete from dwxx where idbh = ?"), {h.one});
     setReimbursed(h.wang, 61550, 0);
-    closeYear(2007);
+    closeYear(2007, why);
+    // the settlement read the new year's limits into the context; the tests set their own
+    OperatorContext::current().outpatientLimit = 1000;
+    OperatorContext::current().generalLimit = 20000;
     return h;
 }
 } // namespace
@@ -242,7 +245,9 @@ void TestAccountHistory::yearRange()
     QFETCH(QStringList, years);
     QFETCH(QStringList, outpatient);
     QUENLO_INSTALLED_DB(db);
-    const History h = twoClosedYears();
+    QString why;
+    const History h = twoClosedYears(&why);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
     ScriptedPrompter prompter;
     Tfrmjszhqk screen;
     QCOMPARE(items(screen.fromYearBox()), (QStringList{"2006", "2007"}));
@@ -266,7 +271,7 @@ void TestAccountHistory::yearsListedInOrder()
     addPerson(addUnit("一厂"), "甲");
     // archived out of order (a year restored from a backup): the lists still run in order
     for (int year : {2009, 2007, 2008, 2007})
-        closeYear(year);
+        archiveAs(year);
     QCOMPARE(AccountHistoryService::archivedYears(), (QList<int>{2007, 2008, 2009}));
     Tfrmjszhqk screen;
     QCOMPARE(items(screen.toYearBox()), (QStringList{"2007", "2008", "2009"}));
@@ -316,7 +321,9 @@ void TestAccountHistory::nothingRunsBeforeAPersonIsShown()
 void TestAccountHistory::printsBothSheets()
 {
     QUENLO_INSTALLED_DB(db);
-    const History h = twoClosedYears();
+    QString why;
+    const History h = twoClosedYears(&why);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
     setReimbursed(h.wang, 120050, 0); // this year, over the outpatient limit
     ScriptedPrompter prompter;
     Tfrmjszhqk screen;
