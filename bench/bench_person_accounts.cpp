@@ -102,14 +102,20 @@ int main(int argc, char** argv)
                 "%.1f ms\n",
                 allMs, query->grid()->model()->totalRows(),
                 rawMs(QStringLiteral("select * from grxx")));
+    t.restart(); // the raw statement is not part of the next step
     QScrollBar* bar = query->grid()->view()->verticalScrollBar();
-    bar->setValue(bar->maximum());
-    std::printf("scroll to the end: %.1f ms\n", ms(t));
+    for (int round = 1; round <= 2; ++round) {
+        bar->setValue(bar->maximum());
+        const double endMs = ms(t);
+        bar->setValue(0);
+        std::printf("scroll to the end (%d): %.1f ms, and back: %.1f ms\n", round, endMs, ms(t));
+    }
     query->chooseUnit(57);
     const double unitMs = ms(t);
     std::printf("choose a unit: %.1f ms, %d rows   raw %.1f ms\n", unitMs,
                 query->grid()->model()->totalRows(),
                 rawMs(QStringLiteral("select * from grxx where dwid = ?"), {57}));
+    t.restart(); // the raw statement is not part of the next step
     query->nameEdit()->setText(QStringLiteral("王12"));
     query->find();
     const double nameMs = ms(t);
@@ -117,6 +123,7 @@ int main(int argc, char** argv)
         "name contains: %.1f ms, %d rows   raw %.1f ms\n", nameMs,
         query->grid()->model()->totalRows(),
         rawMs(QStringLiteral("select * from grxx where xm like ?"), {QStringLiteral("%王12%")}));
+    t.restart(); // the raw statement is not part of the next step
     query->nameEdit()->clear();
     query->positionEdit()->setText(QStringLiteral("科长"));
     query->find();
@@ -125,6 +132,7 @@ int main(int argc, char** argv)
         "position exact (no index): %.1f ms, %d rows   raw %.1f ms\n", positionMs,
         query->grid()->model()->totalRows(),
         rawMs(QStringLiteral("select * from grxx where zgsf = ?"), {QStringLiteral("科长")}));
+    t.restart(); // the raw statement is not part of the next step
     delete query;
 
     t.restart();
@@ -134,6 +142,7 @@ int main(int argc, char** argv)
                 "the archive %.1f ms\n",
                 yearsMs, qlonglong(listed.size()),
                 rawMs(QStringLiteral("select distinct xtnd from grxx_bak")));
+    t.restart(); // the raw statement is not part of the next step
     auto* history = new Tfrmjszhqk;
     history->show();
     std::printf("open the account history: %.1f ms\n", ms(t));
@@ -145,6 +154,7 @@ int main(int argc, char** argv)
     std::printf("the person's archived years: %.1f ms, %d rows   raw %.2f ms\n", archiveMs,
                 history->archiveGrid()->model()->totalRows(),
                 rawMs(QStringLiteral("select * from grxx_bak where idbh = ?"), {persons / 2}));
+    t.restart(); // the raw statement is not part of the next step
     delete history;
     return 0;
 }
