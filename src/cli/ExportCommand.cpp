@@ -1,13 +1,78 @@
+#include "base/Clock.h"
 #include "cli/CliCommand.h"
 #include "grid/SheetExport.h"
+#include "queries/VoucherQueryService.h"
 #include "refdata/ItemService.h"
 #include "refdata/PersonService.h"
 #include "refdata/UnitService.h"
 
 namespace {
-const char* const Usage = "export units FILE  (.xlsx, or .csv by extension)\n"
-                          "  export persons --unit N FILE\n"
-                          "  export items FILE";
+const char* const Usage =
+    "export units FILE  (.xlsx, or .csv by extension)\n"
+    "  export persons --unit N FILE\n"
+    "  export items FILE\n"
+    "  export vouchers FILE [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--type T]\n"
+    "    [--unit N] [--cancelled] [--unsettled]";
+
+// The general voucher query's result with the criteria of its screen ("查询" with those boxes
+// set); both dates inclusive, today unless given.
+int exportVouchers(const QStringList& args)
+{
+    if (args.isEmpty() || args.first().startsWith(QLatin1String("--")))
+        return CliCommand::usageError(QStringLiteral("export vouchers needs a FILE"), Usage);
+    const QString file = args.first();
+    VoucherCriteria c = VoucherQueryService::defaults();
+    QString unitText;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (a == QLatin1String("--cancelled")) {
+            c.cancelled = true;
+            continue;
+        }
+        if (a == QLatin1String("--unsettled")) {
+            c.includeUnsettled = true;
+            continue;
+        }
+        if (a != QLatin1String("--from") && a != QLatin1String("--to") &&
+            a != QLatin1String("--type") && a != QLatin1String("--unit"))
+            return CliCommand::usageError(QStringLiteral("unknown argument \"%1\"").arg(a), Usage);
+        if (i + 1 >= args.size())
+            return CliCommand::usageError(QStringLiteral("%1 needs a value").arg(a), Usage);
+        const QString value = args.at(++i);
+        if (a == QLatin1String("--from") || a == QLatin1String("--to")) {
+            const QDate d = QDate::fromString(value, QString::fromLatin1(DateText::DateFormat));
+            if (!d.isValid())
+                return CliCommand::usageError(
+                    QStringLiteral("%1 needs a date YYYY-MM-DD, not \"%2\"").arg(a, value), Usage);
+            (a == QLatin1String("--from") ? c.from : c.to) = d;
+        } else if (a == QLatin1String("--type")) {
+            c.expenseType = value;
+        } else {
+            bool ok = false;
+            const qint64 unit = value.toLongLong(&ok);
+            if (!ok || unit <= 0)
+                return CliCommand::usageError(
+                    QStringLiteral("--unit needs a unit number, not \"%1\"").arg(value), Usage);
+            c.unit = unit;
+        }
+    }
+    ServiceOutcome refusal;
+    const auto q = VoucherQueryService::search(VoucherKind::General, c, &refusal);
+    if (!q) {
+        CliCommand::error(refusal.message);
+        return 2;
+    }
+    if (!CliCommand::openDatabase())
+        return 1;
+    QString error;
+    if (!SheetExport::writeQuery(file, q->sql, q->values,
+                                 VoucherQueryService::columns(VoucherKind::General),
+                                 QStringLiteral("lsh"), &error)) {
+        CliCommand::error(QStringLiteral("export failed: ") + error);
+        return 1;
+    }
+    return 0;
+}
 
 // Writes a list with the columns of its screen's grid, in the grid's order.
 int exportList(const QStringList& args)
@@ -19,6 +84,8 @@ int exportList(const QStringList& args)
     QList<GridColumn> columns;
     QString key;
     qint64 unit = 0;
+    if (what == QLatin1String("vouchers"))
+        return exportVouchers(args.mid(1));
     if (what == QLatin1String("units") && args.size() == 2) {
         const auto q = UnitService::all();
         file = args.at(1);

@@ -96,7 +96,8 @@ QList<TableDef> build()
     t << TableDef{QStringLiteral("grxx_bak"),
                   bak,
                   {index("grxx_bak_key", {QStringLiteral("xtnd"), QStringLiteral("idbh")}),
-                   index("grxx_bak_idbh", {QStringLiteral("idbh")})}};
+                   index("grxx_bak_idbh", {QStringLiteral("idbh")}),
+                   index("grxx_bak_dwid", {QStringLiteral("dwid")})}};
 
     t << TableDef{QStringLiteral("rylb"), {id("idbh"), text("rylb", 40), text("ms", 100)}, {}};
     t << TableDef{QStringLiteral("yylx"), {id("bh"), text("yylx", 20), text("ms", 50)}, {}};
@@ -140,6 +141,8 @@ QList<TableDef> build()
                   {index("zyzz_person",
                          {QStringLiteral("grbh"), QStringLiteral("ybnd"), QStringLiteral("fylx")}),
                    index("zyzz_sj", {QStringLiteral("sj")}),
+                   // the unit criterion of the queries, within their date range
+                   index("zyzz_dwbh", {QStringLiteral("dwbh"), QStringLiteral("sj")}),
                    index("zyzz_rysj", {QStringLiteral("rysj")})}};
 
     t << TableDef{QStringLiteral("zymx"),
@@ -171,7 +174,8 @@ QList<TableDef> build()
                    text("sfyjs", 2, "'否'"),
                    text("sfycx", 2, "'否'")},
                   {index("mzzz_grbh", {QStringLiteral("grbh"), QStringLiteral("ybnd")}),
-                   index("mzzz_sj", {QStringLiteral("sj")})}};
+                   index("mzzz_sj", {QStringLiteral("sj")}),
+                   index("mzzz_dwbh", {QStringLiteral("dwbh"), QStringLiteral("sj")})}};
 
     t << TableDef{
         QStringLiteral("yh"), {id("idbh"), text("xm", 8), text("pybm", 8), text("mm", 255)}, {}};

@@ -107,9 +107,34 @@ UnitService::DeleteResult UnitService::remove(qint64 idbh)
     if (QueryScalar(QStringLiteral("select count(*) from grxx where dwid = ?"), {idbh})
             .toLongLong() > 0)
         return DeleteResult::HasPersons;
+    for (const char* table : {"zyzz", "mzzz"})
+        if (QueryScalar(QStringLiteral("select count(*) from %1 where dwbh = ?")
+                            .arg(QString::fromLatin1(table)),
+                        {idbh})
+                .toLongLong() > 0)
+            return DeleteResult::HasVouchers;
+    if (QueryScalar(QStringLiteral("select count(*) from grxx_bak where dwid = ?"), {idbh})
+            .toLongLong() > 0)
+        return DeleteResult::HasArchivedYears;
     const QString name =
         QueryScalar(QStringLiteral("select dwmc from dwxx where idbh = ?"), {idbh}).toString();
     RunScratchSql(QStringLiteral("delete from dwxx where idbh = ?"), {idbh});
     WriteOperationLog(logLine("删除", idbh, name));
     return DeleteResult::Deleted;
+}
+
+QString UnitService::refusalText(DeleteResult result)
+{
+    switch (result) {
+    case DeleteResult::HasPersons:
+        return QStringLiteral(
+            "该单位有人员信息，不能进行删除。请删除该单位所有人员后再重新进行操作！");
+    case DeleteResult::HasVouchers:
+        return QStringLiteral("该单位有报销单据，不能进行删除！");
+    case DeleteResult::HasArchivedYears:
+        return QStringLiteral("该单位有历年人员帐户信息，不能进行删除！");
+    case DeleteResult::Deleted:
+        break;
+    }
+    return QString();
 }

@@ -41,8 +41,13 @@ void edit(const Unit& unit);
 enum class DeleteResult
 {
     Deleted,
-    HasPersons
+    HasPersons,
+    HasVouchers,     // general or outpatient vouchers name it
+    HasArchivedYears // archived person years name it
 };
-// Deletes the unit with that number unless a person belongs to it.
+// Deletes the unit with that number unless a person, a voucher or an archived person year
+// belongs to it (the vouchers and archives would lose their unit).
 DeleteResult remove(qint64 idbh);
+// The refusal to show for a result other than Deleted.
+QString refusalText(DeleteResult result);
 } // namespace UnitService

@@ -11,7 +11,8 @@ QString ReportVoucherPrint::defaultTemplate(bool outpatient)
 
 bool ReportVoucherPrint::prepare(Report& report, const VoucherPrintRequest& r, QString* error)
 {
-    // identifiers fixed by the voucher kind; the serial number is bound
+    // identifiers fixed by the voucher kind; the serial number is bound. A voucher whose unit
+    // is gone still prints, with an empty unit name.
     const QString header = r.outpatient ? QStringLiteral("mzzz") : QStringLiteral("zyzz");
     const QString lines = r.outpatient ? QStringLiteral("mzmx") : QStringLiteral("zymx");
     const QString lineNo = r.outpatient ? QStringLiteral("mzmxbh") : QStringLiteral("zymxbh");
@@ -19,7 +20,8 @@ bool ReportVoucherPrint::prepare(Report& report, const VoucherPrintRequest& r, Q
     const QString lineSet = r.outpatient ? QStringLiteral("rmmzmx") : QStringLiteral("rmzymx");
 
     QSqlQuery hq = OpenQuerySql(
-        QStringLiteral("select a.*, b.dwmc from %1 a, dwxx b where a.dwbh = b.idbh and a.lsh = ?")
+        QStringLiteral("select a.*, b.dwmc from %1 a left join dwxx b on b.idbh = a.dwbh "
+                       "where a.lsh = ?")
             .arg(header),
         {r.lsh});
     ReportDataset headerRows = ReportDataset::fromQuery(hq, {header, QStringLiteral("dwxx")});

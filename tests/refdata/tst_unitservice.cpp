@@ -11,6 +11,8 @@ private Q_SLOTS:
     void searches_data();
     void searches();
     void deleteRefusedWithPersons();
+    void deleteRefusedWithVouchersOrArchives_data();
+    void deleteRefusedWithVouchersOrArchives();
 };
 
 namespace {
@@ -140,6 +142,39 @@ void TestUnitService::deleteRefusedWithPersons()
     QCOMPARE(
         logSince(before),
         QStringList{QStringLiteral("单位信息　删除　单位编号：%1；单位简称：空单位").arg(gone)});
+}
+
+void TestUnitService::deleteRefusedWithVouchersOrArchives_data()
+{
+    QTest::addColumn<QString>("insert");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("general voucher") << "insert into zyzz (dwbh, xm) values (?, 'x')"
+                                     << int(UnitService::DeleteResult::HasVouchers)
+                                     << QStringLiteral("该单位有报销单据，不能进行删除！");
+    QTest::newRow("outpatient voucher") << "insert into mzzz (dwbh, xm) values (?, 'x')"
+                                        << int(UnitService::DeleteResult::HasVouchers)
+                                        << QStringLiteral("该单位有报销单据，不能进行删除！");
+    QTest::newRow("archived year")
+        << "insert into grxx_bak (xtnd, idbh, dwid, xm) values (2025, 7, ?, 'x')"
+        << int(UnitService::DeleteResult::HasArchivedYears)
+        << QStringLiteral("该单位有历年人员帐户信息，不能进行删除！");
+}
+
+void TestUnitService::deleteRefusedWithVouchersOrArchives()
+{
+    QFETCH(QString, insert);
+    QFETCH(int, result);
+    QFETCH(QString, message);
+    QUENLO_INSTALLED_DB(db);
+    const qint64 unit = UnitService::add(::unit(QStringLiteral("旧单位"), QStringLiteral("旧")));
+    RunScratchSql(insert, {unit});
+    const qint64 before = lastLog();
+    const auto refused = UnitService::remove(unit);
+    QCOMPARE(int(refused), result);
+    QCOMPARE(UnitService::refusalText(refused), message);
+    QVERIFY(UnitService::load(unit));
+    QVERIFY(logSince(before).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestUnitService)

@@ -4,6 +4,8 @@
 #include "policy/ui/PolicyListScreens.h"
 #include "policy/ui/TGdxtcs.h"
 #include "queries/ui/TFrmCBDWRYQK.h"
+#include "queries/ui/TfrmMzqkcx.h"
+#include "queries/ui/TfrmZyqkcx.h"
 #include "queries/ui/Tfrmdesignreport.h"
 #include "queries/ui/Tfrmjszhqk.h"
 #include "refdata/ui/CodeTableScreens.h"
@@ -39,6 +41,8 @@ void RegisterScreens()
     screen<Tfrmdesignreport>("Tfrmdesignreport");
     screen<TFrmCBDWRYQK>("TFrmCBDWRYQK");
     screen<Tfrmjszhqk>("Tfrmjszhqk");
+    screen<TfrmZyqkcx>("TfrmZyqkcx");
+    screen<TfrmMzqkcx>("TfrmMzqkcx");
     screen<TFrmYhgl>("TFrmYhgl");
     screen<TUpdatePwd>("TUpdatePwd");
     screen<TFrmCzrz>("TFrmCzrz");

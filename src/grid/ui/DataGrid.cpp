@@ -697,6 +697,14 @@ bool DataGrid::exportTo(const QString& path, QString* error) const
             },
             error);
     }
+    return exportAllTo(path, error);
+}
+
+bool DataGrid::exportAllTo(const QString& path, QString* error) const
+{
+    QList<GridColumn> columns;
+    for (int i : shownColumns())
+        columns << m_model->columns().at(i);
     return SheetExport::writeQuery(path, m_model->sql(), m_model->values(), columns,
                                    m_model->orderClause(), error);
 }

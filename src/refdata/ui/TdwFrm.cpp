@@ -163,11 +163,9 @@ void TdwFrm::deleteUnit()
         return;
     // The key of the current row, wherever the operator moved its column.
     const qint64 id = m_grid->currentValue(QStringLiteral("idbh")).toLongLong();
-    if (UnitService::remove(id) == UnitService::DeleteResult::HasPersons) {
-        ShowMessageBox(
-            QStringLiteral(
-                "该单位有人员信息，不能进行删除。请删除该单位所有人员后再重新进行操作！"),
-            Caption, PromptIcon::Question);
+    const auto result = UnitService::remove(id);
+    if (result != UnitService::DeleteResult::Deleted) {
+        ShowMessageBox(UnitService::refusalText(result), Caption, PromptIcon::Question);
         return;
     }
     m_grid->refresh();

@@ -1,0 +1,4 @@
+quenlo_add_test(tst_voucherquery queries/tst_voucherquery.cpp DB)
+quenlo_add_test(tst_voucherqueryscreens queries/tst_voucherqueryscreens.cpp GUI DB)
+quenlo_add_test(tst_exportvouchers queries/tst_exportvouchers.cpp)
+add_dependencies(tst_exportvouchers quenloctl)
