@@ -9,10 +9,12 @@
 #include "policy/ui/PolicyListScreens.h"
 #include "policy/ui/TGdxtcs.h"
 #include "queries/ui/TfrmMzmxqkcx.h"
+#include "queries/ui/TFrmCBDWRYQK.h"
 #include "queries/ui/TfrmMzqkcx.h"
 #include "queries/ui/TfrmZymxqkcx.h"
 #include "queries/ui/TfrmZyqkcx.h"
 #include "queries/ui/Tfrmdesignreport.h"
+#include "queries/ui/Tfrmjszhqk.h"
 #include "refdata/ui/CodeTableScreens.h"
 #include "refdata/ui/TFrmSjlrYlxm.h"
 #include "refdata/ui/TdwFrm.h"
@@ -47,6 +49,8 @@ void RegisterScreens()
     screen<TFrmfylxgl>("TFrmfylxgl");
     screen<TfrmDdyljg>("TfrmDdyljg");
     screen<Tfrmdesignreport>("Tfrmdesignreport");
+    screen<TFrmCBDWRYQK>("TFrmCBDWRYQK");
+    screen<Tfrmjszhqk>("Tfrmjszhqk");
     screen<TfrmZyqkcx>("TfrmZyqkcx");
     screen<TfrmMzqkcx>("TfrmMzqkcx");
     screen<TFrmYhgl>("TFrmYhgl");
