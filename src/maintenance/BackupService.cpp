@@ -62,6 +62,8 @@ BackupService::Result BackupService::backUp(const QString& folder)
         return copyFailed(QStringLiteral("有未完成的数据库事务"));
     const QString target = QDir(folder).absoluteFilePath(fileName(Clock::today()));
     AtomicFile file(target);
+    // the copy holds what the database holds: readable by its owner only, as js.db is
+    file.setMode(0600);
     if (!file.open())
         return copyFailed(file.errorString());
     try {
