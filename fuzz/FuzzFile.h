@@ -7,20 +7,25 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <unistd.h>
 
 // The readers take file names: each input is written to a fresh file of a private folder.
 // A fresh name per input keeps QSettings' cache of parsed files from answering with an older
 // input of the same size and time.
 namespace FuzzFile {
+// never destroyed, so that the exit handler that removes the folder can still name it
+inline QString* folderName = nullptr;
+
 inline QString folder()
 {
-    static const QString f = [] {
-        const QString dir = QDir::tempPath() + QStringLiteral("/quenlo-fuzz-%1").arg(getpid());
-        QDir().mkpath(dir);
-        return dir;
-    }();
-    return f;
+    if (!folderName) {
+        folderName =
+            new QString(QDir::tempPath() + QStringLiteral("/quenlo-fuzz-%1").arg(getpid()));
+        QDir().mkpath(*folderName);
+        std::atexit([] { QDir(*folderName).removeRecursively(); });
+    }
+    return *folderName;
 }
 
 inline QString write(const uint8_t* data, size_t size, const QString& suffix)

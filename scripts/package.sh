@@ -5,8 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
-  -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
-cmake --build build --parallel "$(nproc)"
+  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+# the package holds the two programs only: the tests need not be built for it
+cmake --build build --parallel "$(nproc)" --target quenlo quenloctl
 mkdir -p dist
 (cd build && cpack -G DEB -B "$PWD/../dist" >/dev/null)
 rm -rf dist/_CPack_Packages
