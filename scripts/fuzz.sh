@@ -18,8 +18,10 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(fuzz_xlsx fuzz_ods fuzz_csv fuzz_report_template fuzz_layout_store fuzz_js_ini)
 fi
+# line tables are all a sanitizer report needs; -O1 keeps the build short
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ -DQUENLO_FUZZ=ON >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
+  -DQUENLO_FUZZ=ON >/dev/null
 cmake --build build-fuzz --parallel "$(nproc)" --target "${targets[@]}"
 
 mkdir -p build-fuzz/findings build-fuzz/logs
