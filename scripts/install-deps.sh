@@ -8,6 +8,7 @@ packages=(
   libminizip-dev zlib1g-dev libsqlite3-dev libsodium-dev libxlsxwriter-dev libfreexl-dev libicu-dev
   fonts-wqy-zenhei poppler-utils xvfb xauth qt6-translations-l10n
   postgresql-15 postgresql-client-15
+  clang libclang-rt-14-dev dpkg-dev file
 )
 
 missing=()

@@ -6,6 +6,9 @@
 #   scripts/test.sh --sanitize [CTEST ARGS]   build-sanitize/, built with AddressSanitizer and
 #                                             UndefinedBehaviorSanitizer (g++'s own); any
 #                                             report fails its suite
+#
+# A full ordinary run (no CTEST ARGS) ends with the fuzz targets, 30 seconds each
+# (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -46,5 +49,11 @@ export QUENLO_TEST_PG_SOCKET QUENLO_TEST_PG_PORT QUENLO_TEST_PG_USER
 # Suites of the postgres backend must run, not skip, here.
 export QUENLO_TEST_REQUIRE_PG=1
 
-cd "$builddir"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"
+full_run=0
+if [ "$builddir" = build ] && [ $# -eq 0 ]; then
+  full_run=1
+fi
+(cd "$builddir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@")
+if [ $full_run -eq 1 ]; then
+  scripts/fuzz.sh 30
+fi

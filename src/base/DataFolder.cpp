@@ -16,13 +16,19 @@ QString& folder()
 
 QString DataFolder::resolve(const QString& commandLineDir)
 {
+    return resolve(commandLineDir, QCoreApplication::applicationDirPath());
+}
+
+QString DataFolder::resolve(const QString& commandLineDir, const QString& programDir)
+{
     if (!commandLineDir.isEmpty())
         return QDir::cleanPath(QDir(commandLineDir).absolutePath());
     const QString env = qEnvironmentVariable("QUENLO_DATA_DIR");
     if (!env.isEmpty())
         return QDir::cleanPath(QDir(env).absolutePath());
-    const QString programDir = QCoreApplication::applicationDirPath();
-    if (!programDir.isEmpty() && QFileInfo(programDir).isWritable())
+    const bool installed =
+        !programDir.isEmpty() && QFileInfo(programDir + QStringLiteral("/../share/quenlo")).isDir();
+    if (!programDir.isEmpty() && !installed && QFileInfo(programDir).isWritable())
         return QDir::cleanPath(programDir);
     QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
     if (xdg.isEmpty())

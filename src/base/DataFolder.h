@@ -4,9 +4,14 @@
 
 // The folder holding js.db, Grid.ini, list.ini, js.ini and reports/.
 namespace DataFolder {
-// --data-dir wins, then QUENLO_DATA_DIR, then the program's folder when writable, else
-// $XDG_DATA_HOME/quenlo. The result is absolute and has no trailing separator.
+// --data-dir wins, then QUENLO_DATA_DIR, then the program's folder when writable and not an
+// installed copy, else $XDG_DATA_HOME/quenlo. The result is absolute and has no trailing
+// separator.
 QString resolve(const QString& commandLineDir = QString());
+// The same for a program kept in `programDir`. A program installed under a prefix (its
+// templates in ../share/quenlo) never keeps its data beside itself: /usr/bin is writable for
+// root, and one user's data there would be every user's.
+QString resolve(const QString& commandLineDir, const QString& programDir);
 // Sets the folder the rest of the program uses, creating it when missing unless `create` is
 // false (a command that only reads must not leave an empty folder behind).
 void setCurrent(const QString& folder, bool create = true);
