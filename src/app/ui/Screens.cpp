@@ -14,6 +14,9 @@
 #include "users/ui/TFrmCzrz.h"
 #include "users/ui/TFrmYhgl.h"
 #include "users/ui/UserDialogs.h"
+#include "vouchers/ui/TfrmMzbx.h"
+#include "vouchers/ui/TfrmZybx.h"
+#include "vouchers/ui/VoucherCancelScreens.h"
 
 namespace {
 template <typename Screen> void screen(const char* className)
@@ -42,4 +45,10 @@ void RegisterScreens()
     screen<TFrmYhgl>("TFrmYhgl");
     screen<TUpdatePwd>("TUpdatePwd");
     screen<TFrmCzrz>("TFrmCzrz");
+    screen<TfrmZybx>("TfrmZybx");
+    screen<TfrmMzbx>("TfrmMzbx");
+    screen<TfrmZydjcx>("TfrmZydjcx");
+    screen<TfrmMzDjCx>("TfrmMzDjCx");
+    screen<TfrmMzDjCxHy>("TfrmMzDjCxHy");
+    screen<TfrmZydjcxHy>("TfrmZydjcxHy");
 }

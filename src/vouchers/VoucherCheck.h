@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QStringList>
+
+// The invariants of the stored vouchers and accumulators.
+namespace VoucherCheck {
+// One line per violation, none when the database is consistent:
+// - each of a person's twelve accumulators equals the sum of the matching amounts of the
+//   person's settled, not cancelled vouchers of the current year (general vouchers into the set
+//   their expense type chooses, outpatient vouchers into the outpatient set);
+// - every line has its header;
+// - a settled general voucher's ylfy, zffy, ylzf and zff are the sums of its lines;
+// - a settled outpatient voucher's ylfy, zffy and ylzf are the sums of its lines, and its bxfy
+//   and zff together are their bxfy and zff together (the cap moves one into the other).
+// A voucher may be cancelled before it is settled: nothing of it is in the accumulators.
+// Database failures throw DatabaseError.
+QStringList violations();
+} // namespace VoucherCheck

@@ -1,0 +1,2 @@
+quenlo_add_test(tst_cancelcommand cli/tst_cancelcommand.cpp)
+add_dependencies(tst_cancelcommand quenloctl)

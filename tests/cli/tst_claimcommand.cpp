@@ -1,0 +1,242 @@
+#include "base/Money.h"
+#include "db/Database.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// quenloctl claim and verify, run as programs on a demo data folder.
+class TestClaimCommand : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void demoDataVerifies();
+    void claimSettlesLikeTheScreen();
+    void refusals_data();
+    void refusals();
+    void verifyReportsABrokenAccumulator();
+
+private:
+    int run(const QStringList& args, QString* out = nullptr, QString* err = nullptr);
+    // Runs a statement or query on the demo database between runs of the program.
+    QVariant scalar(const QString& sql, const QVariantList& values = {});
+    // Persons who may claim and have no voucher yet, by number.
+    QStringList freshIdNumbers();
+    QTemporaryDir m_dir;
+    QString m_folder;
+};
+
+int TestClaimCommand::run(const QStringList& args, QString* out, QString* err)
+{
+    QProcess p;
+    p.start(QStringLiteral(QUENLO_BIN_DIR "/quenloctl"),
+            QStringList{QStringLiteral("--data-dir"), m_folder} + args);
+    p.waitForFinished(120000);
+    if (out)
+        *out = QString::fromUtf8(p.readAllStandardOutput());
+    if (err)
+        *err = QString::fromUtf8(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QVariant TestClaimCommand::scalar(const QString& sql, const QVariantList& values)
+{
+    ConnectionSettings s;
+    s.sqliteFile = m_folder + QStringLiteral("/js.db");
+    if (!Database::open(s))
+        return {};
+    QVariant v;
+    if (sql.startsWith(QLatin1String("select")))
+        v = QueryScalar(sql, values);
+    else
+        v = RunScratchSql(sql, values);
+    Database::close();
+    return v;
+}
+
+QStringList TestClaimCommand::freshIdNumbers()
+{
+    ConnectionSettings s;
+    s.sqliteFile = m_folder + QStringLiteral("/js.db");
+    QStringList out;
+    if (!Database::open(s))
+        return out;
+    QSqlQuery q = OpenQuerySql(
+        QStringLiteral("select gmsfhm from grxx g where coalesce(sfzf, '') <> ? and "
+                       "length(gzsj) >= 4 and length(gmsfhm) > 0 and not exists "
+                       "(select 1 from zyzz z where z.grbh = g.idbh) and 1 = (select count(*) "
+                       "from grxx o where o.gmsfhm = g.gmsfhm) order by idbh"),
+        {QStringLiteral("是")});
+    while (q.next())
+        out << q.value(0).toString();
+    q.finish();
+    Database::close();
+    return out;
+}
+
+void TestClaimCommand::initTestCase()
+{
+    m_folder = m_dir.filePath(QStringLiteral("demo"));
+    QString err;
+    QCOMPARE(run({QStringLiteral("demo")}, nullptr, &err), 0);
+}
+
+void TestClaimCommand::demoDataVerifies()
+{
+    QString out, err;
+    QCOMPARE(run({QStringLiteral("verify")}, &out, &err), 0);
+    QCOMPARE(out, QString());
+}
+
+void TestClaimCommand::claimSettlesLikeTheScreen()
+{
+    const QStringList persons = freshIdNumbers();
+    QVERIFY(persons.size() >= 2);
+    const QString hospital = scalar(QStringLiteral("select mc from ddyljg order by bh")).toString();
+    const QString item = scalar(QStringLiteral("select bh from ylxm order by bh")).toString();
+    const QString other =
+        scalar(QStringLiteral("select bh from ylxm where dj > 0 order by bh desc")).toString();
+    auto claim = [&](const QString& person, QStringList extra) {
+        QStringList args = {"claim",
+                            "--person",
+                            person,
+                            "--type",
+                            "住院",
+                            "--hospital",
+                            hospital,
+                            "--date",
+                            "2026-03-01",
+                            "--diagnosis",
+                            "O'Brien 病",
+                            "--line",
+                            item + ":3:1250.5",
+                            "--line",
+                            other + ":2"};
+        return args + extra;
+    };
+
+    // without --settle the voucher stays open with its lines; then it is extended and settled
+    QString out, err;
+    QCOMPARE(run(claim(persons.at(0), {}), &out, &err), 0);
+    QJsonObject open = QJsonDocument::fromJson(out.toUtf8()).object();
+    QCOMPARE(open.value(QStringLiteral("settled")).toBool(), false);
+    const qint64 lsh = open.value(QStringLiteral("lsh")).toInteger();
+    QVERIFY(lsh > 0);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from zymx where lsh = ?"), {lsh}).toInt(), 2);
+
+    QCOMPARE(run(QStringList{"claim", "--person", persons.at(0), "--type", "住院", "--hospital",
+                             hospital, "--date", "2026-03-01", "--line", item + ":1:0", "--settle"},
+                 &out, &err),
+             0);
+    const QJsonObject settled = QJsonDocument::fromJson(out.toUtf8()).object();
+    QCOMPARE(settled.value(QStringLiteral("lsh")).toInteger(), lsh);
+    QCOMPARE(settled.value(QStringLiteral("settled")).toBool(), true);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from zymx where lsh = ?"), {lsh}).toInt(), 3);
+    QCOMPARE(scalar(QStringLiteral("select sfyjs from zyzz where lsh = ?"), {lsh}).toString(),
+             QStringLiteral("是"));
+    QCOMPARE(Money::fromStored(scalar(QStringLiteral("select bxfy from zyzz where lsh = ?"), {lsh}))
+                 .toDouble(),
+             settled.value(QStringLiteral("bxfy")).toDouble());
+    QCOMPARE(scalar(QStringLiteral("select ryzd from zyzz where lsh = ?"), {lsh}).toString(),
+             QStringLiteral("O'Brien 病"));
+
+    // the same claim for another person gives the same figures
+    QCOMPARE(run(claim(persons.at(1), {"--line", item + ":1:0", "--settle"}), &out, &err), 0);
+    QJsonObject again = QJsonDocument::fromJson(out.toUtf8()).object();
+    QVERIFY(again.value(QStringLiteral("lsh")).toInteger() != lsh);
+    for (const char* key : {"ylfy", "zffy", "ylzf", "zff", "bxfy", "zfje", "message"})
+        QCOMPARE(again.value(QLatin1String(key)), settled.value(QLatin1String(key)));
+    QCOMPARE(run({QStringLiteral("verify")}, &out, &err), 0);
+}
+
+void TestClaimCommand::refusals_data()
+{
+    QTest::addColumn<QStringList>("change"); // option, value
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown person")
+        << QStringList{"--person", "000"} << "没有找到相应的人员，请检查输入是否正确";
+    QTest::newRow("stopped person")
+        << QStringList{"--person", "STOPPED"} << "此人不在报销范围之内或已经止付";
+    QTest::newRow("bad price") << QStringList{"--line", "ITEM:1:abc"} << "单价不是有效的数字：abc";
+    QTest::newRow("unknown item") << QStringList{"--line", "999999:1"}
+                                  << "没有编号为 999999 的医疗项目";
+    QTest::newRow("unknown hospital")
+        << QStringList{"--hospital", "无此医院"} << "没有找到此定点医院：无此医院";
+    QTest::newRow("doctor too long")
+        << QStringList{"--doctor", "一二三四五六七八九"} << "医师不能超过8个字符！";
+    QTest::newRow("unknown type") << QStringList{"--type", "牙科"} << "费用类型不存在：牙科";
+}
+
+void TestClaimCommand::refusals()
+{
+    QFETCH(QStringList, change);
+    QFETCH(QString, message);
+    const QString item = scalar(QStringLiteral("select bh from ylxm order by bh")).toString();
+    QString stopped = scalar(QStringLiteral("select gmsfhm from grxx where sfzf = ? order by idbh"),
+                             {QStringLiteral("是")})
+                          .toString();
+    if (change.at(1) == QLatin1String("STOPPED") && stopped.isEmpty()) {
+        scalar(QStringLiteral("update grxx set sfzf = ? where idbh = (select min(idbh) from grxx)"),
+               {QStringLiteral("是")});
+        stopped =
+            scalar(QStringLiteral("select gmsfhm from grxx where sfzf = ?"), {QStringLiteral("是")})
+                .toString();
+    }
+    QStringList args = {"claim",
+                        "--person",
+                        freshIdNumbers().value(0),
+                        "--type",
+                        "住院",
+                        "--hospital",
+                        scalar(QStringLiteral("select mc from ddyljg order by bh")).toString(),
+                        "--date",
+                        "2026-03-01",
+                        "--line",
+                        item + ":2",
+                        "--settle"};
+    const int at = args.indexOf(change.at(0));
+    QString value = change.at(1);
+    value.replace(QStringLiteral("STOPPED"), stopped).replace(QStringLiteral("ITEM"), item);
+    if (at < 0)
+        args << change.at(0) << value;
+    else
+        args[at + 1] = value;
+    const int headers = scalar(QStringLiteral("select count(*) from zyzz")).toInt();
+    const int lines = scalar(QStringLiteral("select count(*) from zymx")).toInt();
+    QString out, err;
+    QCOMPARE(run(args, &out, &err), 1);
+    QCOMPARE(out, QString());
+    QVERIFY2(err.contains(message), qPrintable(err));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from zyzz")).toInt(), headers);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from zymx")).toInt(), lines);
+}
+
+void TestClaimCommand::verifyReportsABrokenAccumulator()
+{
+    const qint64 person =
+        scalar(QStringLiteral("select grbh from zyzz where sfyjs = ? order by lsh"),
+               {QStringLiteral("是")})
+            .toLongLong();
+    QVERIFY(person > 0);
+    scalar(QStringLiteral("update grxx set zyzfje = zyzfje + 1234, mzlj = mzlj - 1 "
+                          "where idbh = ?"),
+           {person});
+    QString out, err;
+    QCOMPARE(run({QStringLiteral("verify")}, &out, &err), 1);
+    const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.at(0).startsWith(QStringLiteral("person %1 ").arg(person)) &&
+                 lines.at(0).contains(QStringLiteral(": zyzfje is ")),
+             qPrintable(out));
+    QVERIFY2(lines.at(1).contains(QStringLiteral(": mzlj is ")), qPrintable(out));
+    scalar(QStringLiteral("update grxx set zyzfje = zyzfje - 1234, mzlj = mzlj + 1 "
+                          "where idbh = ?"),
+           {person});
+    QCOMPARE(run({QStringLiteral("verify")}, &out, &err), 0);
+}
+
+QTEST_GUILESS_MAIN(TestClaimCommand)
+#include "tst_claimcommand.moc"
