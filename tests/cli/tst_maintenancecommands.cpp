@@ -1,16 +1,19 @@
 #include "db/Database.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
-// quenloctl year-end, run as a shell or cron would.
+// quenloctl year-end and backup, run as a shell or cron would.
 class TestMaintenanceCommands : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
     void init();
     void yearEnd();
+    void backup();
 
 private:
     int run(const QStringList& args, QString* out, QString* err);
@@ -79,6 +82,27 @@ void TestMaintenanceCommands::yearEnd()
     QCOMPARE(scalar(QStringLiteral("select zylj from grxx_bak where xtnd = 2026")).toInt(), 678);
 
     QCOMPARE(run({"year-end", "--no"}, &out, &err), 2);
+}
+
+void TestMaintenanceCommands::backup()
+{
+    QString out, err;
+    QCOMPARE(run({"backup"}, &out, &err), 1);
+    QVERIFY2(err.contains(QStringLiteral("备份路径尚未设置")), qPrintable(err));
+
+    QTemporaryDir given;
+    QCOMPARE(run({"backup", "--to", given.path()}, &out, &err), 0);
+    QVERIFY(QFileInfo(out).isFile());
+    QCOMPARE(QFileInfo(out).absolutePath(), QFileInfo(given.path()).absoluteFilePath());
+    QVERIFY(QFileInfo(out).fileName().endsWith(QLatin1String(".db")));
+
+    QTemporaryDir stored;
+    scalar(QStringLiteral("update gdxtcs set bflj = ?"), {stored.path()});
+    QCOMPARE(run({"backup"}, &out, &err), 0);
+    QCOMPARE(QFileInfo(out).absolutePath(), QFileInfo(stored.path()).absoluteFilePath());
+
+    QCOMPARE(run({"backup", "--to", given.filePath(QStringLiteral("missing"))}, &out, &err), 1);
+    QVERIFY2(err.contains(QStringLiteral("备份失败，错误代码为：")), qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TestMaintenanceCommands)

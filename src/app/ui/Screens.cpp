@@ -1,6 +1,11 @@
 #include "app/ui/Screens.h"
 
 #include "app/ui/ScreenRegistry.h"
+#include "maintenance/ui/TfrmNdjs.h"
+#include "maintenance/ui/Tfrmbackup.h"
+#include "personnel/ui/TFrmRsbdRytb.h"
+#include "personnel/ui/TfrmDwdd.h"
+#include "personnel/ui/Tfrmrylb.h"
 #include "policy/ui/PolicyListScreens.h"
 #include "policy/ui/TGdxtcs.h"
 #include "queries/ui/TfrmMzqkcx.h"
@@ -51,4 +56,9 @@ void RegisterScreens()
     screen<TfrmMzDjCx>("TfrmMzDjCx");
     screen<TfrmMzDjCxHy>("TfrmMzDjCxHy");
     screen<TfrmZydjcxHy>("TfrmZydjcxHy");
+    screen<TFrmRsbdRytb>("TFrmRsbdRytb");
+    screen<TfrmDwdd>("TfrmDwdd");
+    screen<Tfrmrylb>("Tfrmrylb");
+    screen<TfrmNdjs>("TfrmNdjs");
+    screen<Tfrmbackup>("Tfrmbackup");
 }

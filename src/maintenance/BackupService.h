@@ -1,0 +1,27 @@
+#pragma once
+
+#include "base/ServiceOutcome.h"
+
+#include <QDate>
+#include <QString>
+
+// The backup folder kept in gdxtcs.bflj and the dated copies of the open database made in it.
+namespace BackupService {
+// bflj of the first gdxtcs row, empty when none is stored. Database failures throw.
+QString storedFolder();
+// Stores the folder for every later backup.
+ServiceOutcome storeFolder(const QString& folder);
+
+// The name of the day's copy: "yy-MM-dd.db" (26-12-09.db for 9 December 2026).
+QString fileName(const QDate& day);
+
+struct Result
+{
+    ServiceOutcome outcome;
+    QString file; // the copy written, empty when none was
+};
+// Copies the open database, consistent while it is in use, into `folder` under today's name.
+// The copy is written under a temporary name and renamed when complete, so a second backup on
+// the same day replaces the first whole and a failure leaves nothing half-written.
+Result backUp(const QString& folder);
+} // namespace BackupService

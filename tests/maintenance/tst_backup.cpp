@@ -1,0 +1,234 @@
+#include "base/Clock.h"
+#include "maintenance/BackupService.h"
+#include "support/FullDisk.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The backup folder and the dated copy of the open database.
+class TestBackup : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void fileName_data();
+    void fileName();
+    void storesTheFolder();
+    void copiesWhileAnotherConnectionWrites();
+    void failureLeavesNothing_data();
+    void failureLeavesNothing();
+    void fullDiskLeavesNothing();
+    void serverDatabaseIsRefused();
+};
+
+namespace {
+const QString Writer = QStringLiteral("backup-test-writer");
+const QString Reader = QStringLiteral("backup-test-reader");
+
+int logRows(const QString& connection)
+{
+    QSqlQuery q(QSqlDatabase::database(connection));
+    if (!q.exec(QStringLiteral("select count(*) from czrz")) || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+// What SQLite says of the copy's integrity, read through a connection of its own.
+QString integrity(const QString& file)
+{
+    QString result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Reader);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("pragma integrity_check")) && q.next())
+                result = q.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(Reader);
+    return result;
+}
+
+bool sqliteOnly()
+{
+    return TestDatabase::requestedBackend() == Backend::Sqlite;
+}
+} // namespace
+
+void TestBackup::init()
+{
+    Clock::setFixed(QDateTime(QDate(2026, 12, 9), QTime(10, 0)));
+}
+
+void TestBackup::cleanup()
+{
+    Clock::install(nullptr);
+}
+
+void TestBackup::fileName_data()
+{
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("December") << QDate(2026, 12, 9) << "26-12-09.db";
+    QTest::newRow("new century") << QDate(2100, 1, 5) << "00-01-05.db";
+}
+
+void TestBackup::fileName()
+{
+    QFETCH(QDate, day);
+    QFETCH(QString, name);
+    QCOMPARE(BackupService::fileName(day), name);
+}
+
+void TestBackup::storesTheFolder()
+{
+    QUENLO_INSTALLED_DB(db);
+    const ServiceOutcome empty = BackupService::storeFolder(QStringLiteral("  "));
+    QVERIFY(!empty.ok);
+    QCOMPARE(empty.message, QStringLiteral("备份路径尚未选择"));
+    QCOMPARE(BackupService::storedFolder(), QString());
+
+    const QString folder = QStringLiteral("/srv/备份/");
+    const ServiceOutcome stored = BackupService::storeFolder(folder);
+    QVERIFY(stored.ok);
+    QCOMPARE(stored.message, QStringLiteral("备份路径设置成功"));
+    QCOMPARE(BackupService::storedFolder(), folder);
+}
+
+void TestBackup::copiesWhileAnotherConnectionWrites()
+{
+    if (!sqliteOnly())
+        QSKIP("the copy is made of a SQLite database");
+    QUENLO_INSTALLED_DB(db);
+    QTemporaryDir target;
+    const int committed = QueryScalar(QStringLiteral("select count(*) from czrz")).toInt();
+    {
+        // another connection has written part of a transaction when the copy is made
+        QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Writer);
+        writer.setDatabaseName(db.settings().sqliteFile);
+        writer.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        QVERIFY(writer.open());
+        QVERIFY(writer.transaction());
+        QSqlQuery insert(writer);
+        insert.prepare(QStringLiteral("insert into czrz (czy, sj, cz) values (?, ?, ?)"));
+        for (int i = 0; i < 500; ++i) {
+            insert.addBindValue(QStringLiteral("乙"));
+            insert.addBindValue(QStringLiteral("2026-12-09 10:00:00"));
+            insert.addBindValue(QStringLiteral("写入%1").arg(i));
+            QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+        }
+
+        const BackupService::Result first = BackupService::backUp(target.path());
+        QVERIFY2(first.outcome.ok, qPrintable(first.outcome.message));
+        QCOMPARE(first.outcome.message, QStringLiteral("备份成功"));
+        QCOMPARE(first.outcome.caption, QStringLiteral("提示"));
+        QCOMPARE(first.file, QDir(target.path()).filePath(QStringLiteral("26-12-09.db")));
+        QVERIFY(writer.commit());
+        writer.close();
+    }
+    QSqlDatabase::removeDatabase(Writer);
+
+    const QString copy = QDir(target.path()).filePath(QStringLiteral("26-12-09.db"));
+    QCOMPARE(integrity(copy), QStringLiteral("ok"));
+    // the copy holds what was committed when it was made, not the other's open transaction
+    {
+        QSqlDatabase r = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Reader);
+        r.setDatabaseName(copy);
+        QVERIFY(r.open());
+        QCOMPARE(logRows(Reader), committed);
+    }
+    QSqlDatabase::removeDatabase(Reader);
+
+    // a second backup the same day replaces the first whole, with the rows written since
+    QVERIFY(BackupService::backUp(target.path()).outcome.ok);
+    QCOMPARE(QDir(target.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("26-12-09.db")});
+    QCOMPARE(integrity(copy), QStringLiteral("ok"));
+
+    // the program opens the copy as its database
+    Database::close();
+    ConnectionSettings s;
+    s.sqliteFile = copy;
+    QString why;
+    QVERIFY2(Database::open(s, &why), qPrintable(why));
+    QCOMPARE(Database::schemaVersion(), Schema::Version);
+    QCOMPARE(QueryScalar(QStringLiteral("select count(*) from czrz")).toInt(), committed + 500);
+    QCOMPARE(QueryScalar(QStringLiteral("select xtnd from gdxtcs")).toInt(), 2026);
+}
+
+void TestBackup::failureLeavesNothing_data()
+{
+    QTest::addColumn<QString>("folder"); // relative to a fresh temporary folder
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no folder") << ""
+                               << "备份路径尚未设置";
+    QTest::newRow("folder missing") << "gone"
+                                    << "备份失败，错误代码为：备份路径不存在：";
+    QTest::newRow("a file, not a folder") << "plain"
+                                          << "备份失败，错误代码为：备份路径不存在：";
+    // the day's name is taken by a folder: the rename fails
+    QTest::newRow("name taken") << "."
+                                << "备份失败，错误代码为：";
+}
+
+void TestBackup::failureLeavesNothing()
+{
+    if (!sqliteOnly())
+        QSKIP("the copy is made of a SQLite database");
+    QFETCH(QString, folder);
+    QFETCH(QString, message);
+    QUENLO_INSTALLED_DB(db);
+    QTemporaryDir tmp;
+    QFile plain(tmp.filePath(QStringLiteral("plain")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QVERIFY(QDir(tmp.path()).mkdir(QStringLiteral("26-12-09.db")));
+    const QStringList before = QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    const BackupService::Result r =
+        BackupService::backUp(folder.isEmpty() ? QString() : tmp.filePath(folder));
+    QVERIFY(!r.outcome.ok);
+    QVERIFY2(r.outcome.message.startsWith(message), qPrintable(r.outcome.message));
+    QCOMPARE(r.file, QString());
+    if (!folder.isEmpty())
+        QCOMPARE(r.outcome.caption, QStringLiteral("重要信息"));
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QVERIFY(QDir(tmp.filePath(QStringLiteral("26-12-09.db"))).isEmpty());
+}
+
+void TestBackup::fullDiskLeavesNothing()
+{
+    if (!sqliteOnly())
+        QSKIP("the copy is made of a SQLite database");
+    FullDisk disk;
+    if (!disk.mounted())
+        QSKIP("no small file system can be mounted here; SQLite writes the copy itself");
+    QUENLO_INSTALLED_DB(db);
+    disk.fill();
+    const BackupService::Result r = BackupService::backUp(disk.path());
+    QVERIFY(!r.outcome.ok);
+    QVERIFY(r.outcome.message.startsWith(QStringLiteral("备份失败，错误代码为：")));
+    QCOMPARE(disk.entries(), QStringList());
+}
+
+void TestBackup::serverDatabaseIsRefused()
+{
+    if (sqliteOnly())
+        QSKIP("a server database only");
+    QUENLO_INSTALLED_DB(db);
+    QTemporaryDir target;
+    const BackupService::Result r = BackupService::backUp(target.path());
+    QVERIFY(!r.outcome.ok);
+    QVERIFY(r.outcome.message.contains(QStringLiteral("尚不能备份服务器数据库")));
+    QVERIFY(QDir(target.path()).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestBackup)
+#include "tst_backup.moc"
