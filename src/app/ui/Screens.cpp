@@ -10,7 +10,9 @@
 #include "policy/ui/TGdxtcs.h"
 #include "queries/ui/TfrmMzqkcx.h"
 #include "queries/ui/TfrmZyqkcx.h"
+#include "queries/ui/TFrmCBDWRYQK.h"
 #include "queries/ui/Tfrmdesignreport.h"
+#include "queries/ui/Tfrmjszhqk.h"
 #include "refdata/ui/CodeTableScreens.h"
 #include "refdata/ui/TFrmSjlrYlxm.h"
 #include "refdata/ui/TdwFrm.h"
@@ -47,6 +49,8 @@ void RegisterScreens()
     screen<Tfrmdesignreport>("Tfrmdesignreport");
     screen<TfrmZyqkcx>("TfrmZyqkcx");
     screen<TfrmMzqkcx>("TfrmMzqkcx");
+    screen<TFrmCBDWRYQK>("TFrmCBDWRYQK");
+    screen<Tfrmjszhqk>("Tfrmjszhqk");
     screen<TFrmYhgl>("TFrmYhgl");
     screen<TUpdatePwd>("TUpdatePwd");
     screen<TFrmCzrz>("TFrmCzrz");
