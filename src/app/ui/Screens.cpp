@@ -1,6 +1,7 @@
 #include "app/ui/Screens.h"
 
 #include "app/ui/ScreenRegistry.h"
+#include "maintenance/ui/TDatabaselogin.h"
 #include "maintenance/ui/TfrmNdjs.h"
 #include "maintenance/ui/Tfrmbackup.h"
 #include "personnel/ui/TFrmRsbdRytb.h"
@@ -8,9 +9,9 @@
 #include "personnel/ui/Tfrmrylb.h"
 #include "policy/ui/PolicyListScreens.h"
 #include "policy/ui/TGdxtcs.h"
+#include "queries/ui/TFrmCBDWRYQK.h"
 #include "queries/ui/TfrmMzqkcx.h"
 #include "queries/ui/TfrmZyqkcx.h"
-#include "queries/ui/TFrmCBDWRYQK.h"
 #include "queries/ui/Tfrmdesignreport.h"
 #include "queries/ui/Tfrmjszhqk.h"
 #include "refdata/ui/CodeTableScreens.h"
@@ -65,4 +66,5 @@ void RegisterScreens()
     screen<Tfrmrylb>("Tfrmrylb");
     screen<TfrmNdjs>("TfrmNdjs");
     screen<Tfrmbackup>("Tfrmbackup");
+    screen<TDatabaselogin>("TDatabaselogin");
 }

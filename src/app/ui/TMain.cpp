@@ -213,6 +213,9 @@ void TMain::showOperatorStatus()
     GetLocalIPv4(address);
     m_panels[1]->setText(QStringLiteral("本机IP地址：") + address);
     m_panels[2]->setText(TfrmAbout::supportLine());
+    // with several desktops on one server, which database this one works on
+    const QString database = Database::describeOpen();
+    m_panels[3]->setText(database.isEmpty() ? QString() : QStringLiteral("数据库：") + database);
 }
 
 void TMain::showOrganization()
