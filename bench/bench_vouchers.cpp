@@ -176,9 +176,10 @@ int main(int argc, char** argv)
     // the storage's own cost of a transaction that changes one row and commits
     const double commit = ms([&] {
         Transaction t;
-        RunScratchSql(QStringLiteral("update grxx set bzxx = bzxx where idbh = ?"), {Target});
+        RunScratchSql(QStringLiteral("update grxx set zylj = zylj + 1 where idbh = ?"), {Target});
         t.commit();
     });
+    RunScratchSql(QStringLiteral("update grxx set zylj = zylj - 1 where idbh = ?"), {Target});
     std::printf("voucher of 50 lines: add a line %.2f ms (mean), preview %.2f ms, settle %.2f ms "
                 "(with its log line); raw sum of the lines %.2f ms, raw one-row transaction with "
                 "its commit %.2f ms\n",

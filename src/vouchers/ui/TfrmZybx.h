@@ -47,6 +47,8 @@ private:
     void clearTotals();
     void showTotals();
     void updateButtons();
+    void openItemPicker();
+    void dropHospitals();
     // Routes Enter in the field `w`; whether it did.
     bool enterIn(QWidget* w);
 
