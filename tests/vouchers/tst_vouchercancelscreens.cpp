@@ -142,8 +142,22 @@ void TestVoucherCancelScreens::members()
 
     button(screen.get(), "SpeedButton4")->click();
     QCOMPARE(screen->grid()->model()->totalRows(), listedAll);
-    if (listedAll > 0)
-        QCOMPARE(screen->grid()->footerText(0), footer);
+    if (listedAll == 0)
+        return;
+    QCOMPARE(screen->grid()->footerText(0), footer);
+
+    // a double-click shows the current voucher's lines through the installed line detail
+    QList<QPair<VoucherCancelScreen::Kind, qint64>> shown;
+    VoucherCancelScreen::setLineDetail(
+        [&shown](QWidget*, VoucherCancelScreen::Kind kind, qint64 lsh) {
+            shown.append({kind, lsh});
+        });
+    screen->grid()->setCurrentRow(0);
+    emit screen->grid()->rowActivated(0);
+    VoucherCancelScreen::setLineDetail({});
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().first, screen->member().kind);
+    QCOMPARE(shown.first().second, screen->grid()->currentValue("lsh").toLongLong());
 }
 
 void TestVoucherCancelScreens::cancelFromTheList()

@@ -10,7 +10,9 @@
 #include "policy/ui/PolicyListScreens.h"
 #include "policy/ui/TGdxtcs.h"
 #include "queries/ui/TFrmCBDWRYQK.h"
+#include "queries/ui/TfrmMzmxqkcx.h"
 #include "queries/ui/TfrmMzqkcx.h"
+#include "queries/ui/TfrmZymxqkcx.h"
 #include "queries/ui/TfrmZyqkcx.h"
 #include "queries/ui/Tfrmdesignreport.h"
 #include "queries/ui/Tfrmjszhqk.h"
@@ -67,4 +69,15 @@ void RegisterScreens()
     screen<TfrmNdjs>("TfrmNdjs");
     screen<Tfrmbackup>("Tfrmbackup");
     screen<TDatabaselogin>("TDatabaselogin");
+    // the cancellation screens show a voucher's lines in the query screens' line detail
+    VoucherCancelScreen::setLineDetail(
+        [](QWidget* parent, VoucherCancelScreen::Kind kind, qint64 lsh) {
+            if (kind == VoucherCancelScreen::Kind::General) {
+                TfrmZymxqkcx detail(lsh, parent);
+                detail.exec();
+            } else {
+                TfrmMzmxqkcx detail(lsh, parent);
+                detail.exec();
+            }
+        });
 }

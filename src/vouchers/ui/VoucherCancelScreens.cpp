@@ -28,39 +28,6 @@ VoucherCancelScreen::LineDetail& lineDetail()
     return show;
 }
 
-// Until the program installs its line detail screens: the lines in a plain list.
-void showLinesList(QWidget* parent, VoucherCancelScreen::Kind kind, qint64 lsh)
-{
-    const bool general = kind == VoucherCancelScreen::Kind::General;
-    QDialog dialog(parent);
-    dialog.setWindowTitle(general ? QStringLiteral("住院明细") : QStringLiteral("门诊明细"));
-    dialog.resize(800, 400);
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* grid = new DataGrid(&dialog);
-    grid->setReadOnly(true);
-    layout->addWidget(grid);
-    const QString number = general ? QStringLiteral("zymxbh") : QStringLiteral("mzmxbh");
-    const QByteArray numberField = number.toLatin1();
-    const QList<GridColumn> columns = {
-        GridColumn::integer("lsh", "流水号"),
-        GridColumn::integer(numberField.constData(), "明细编号"),
-        GridColumn::text("xmmc", "项目名称", 140),
-        GridColumn::text("xmlb", "项目类别"),
-        GridColumn::money("dj", "单价"),
-        GridColumn::integer("sl", "数量"),
-        GridColumn::money("ylfy", "医疗费用", true),
-        GridColumn::money("zffy", "自费费用", true),
-        GridColumn::money("ylzf", "乙类自付", true),
-        GridColumn::money("zff", "比例自付", true),
-        GridColumn::money("bxfy", "报销费用", true),
-    };
-    grid->setQuery(QStringLiteral("select * from %1 where lsh = ?")
-                       .arg(general ? QStringLiteral("zymx") : QStringLiteral("mzmx")),
-                   {lsh}, columns, number);
-    QObject::connect(grid, &DataGrid::rowActivated, &dialog, &QDialog::accept);
-    dialog.exec();
-}
-
 QComboBox* comboBox(QWidget* parent, const char* name)
 {
     auto* box = new QComboBox(parent);
@@ -307,8 +274,6 @@ void VoucherCancelScreen::showLines()
     const qint64 lsh = m_grid->currentValue(QStringLiteral("lsh")).toLongLong();
     if (lineDetail())
         lineDetail()(this, m_member.kind, lsh);
-    else
-        showLinesList(this, m_member.kind, lsh);
 }
 
 void VoucherCancelScreen::lookUpName()

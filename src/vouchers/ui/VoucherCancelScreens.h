@@ -22,7 +22,8 @@ class VoucherCancelScreen : public QDialog
 public:
     using Kind = VoucherCancelService::Kind;
     using Action = VoucherCancelService::Action;
-    // Shows the lines of a voucher; the program installs the line detail screens here.
+    // Shows the lines of a voucher on a double-click; the program installs the line detail
+    // screens here (the vouchers folder does not reach the query screens).
     using LineDetail = std::function<void(QWidget* parent, Kind kind, qint64 lsh)>;
     static void setLineDetail(LineDetail show);
 
