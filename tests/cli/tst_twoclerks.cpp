@@ -63,7 +63,9 @@ private:
             QStringList a{"claim"};
             a << kind << "--person" << m_persons.at(i % m_persons.size());
             if (!m_outpatient)
-                a << "--type" << QStringLiteral("住院");
+                // a general voucher of this type settles into the outpatient accumulators,
+                // the same ones the other clerk's outpatient vouchers change
+                a << "--type" << QStringLiteral("门诊");
             a << "--hospital" << m_hospital << "--date"
               << "2026-03-01"
               << "--line" << m_item + QStringLiteral(":%1:%2.5").arg(1 + i % 3).arg(20 + i)
