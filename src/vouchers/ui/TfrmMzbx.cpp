@@ -302,7 +302,7 @@ void TfrmMzbx::loadPerson(qint64 idbh, QLineEdit* from)
     clearLineEntry();
     showLines();
     updateButtons();
-    m_itemName->setFocus(Qt::OtherFocusReason);
+    openItemPicker();
 }
 
 void TfrmMzbx::showPerson()
@@ -327,7 +327,7 @@ void TfrmMzbx::prepareNew()
     m_hospital->setCurrentIndex(-1);
     showLines();
     updateButtons();
-    m_hospital->setFocus(Qt::OtherFocusReason);
+    dropHospitals();
 }
 
 void TfrmMzbx::showLines()
@@ -379,7 +379,7 @@ void TfrmMzbx::saveHeader()
         return;
     }
     showLines();
-    m_itemName->setFocus(Qt::OtherFocusReason);
+    openItemPicker();
 }
 
 void TfrmMzbx::pickItem()
@@ -448,10 +448,7 @@ void TfrmMzbx::addLine()
     updateButtons();
     if (ask(QStringLiteral("是否继续添加明细？"))) {
         clearLineEntry();
-        if (m_itemName->hasFocus())
-            pickItem();
-        else
-            m_itemName->setFocus(Qt::OtherFocusReason);
+        openItemPicker();
         return;
     }
     m_session.finishLines();
@@ -517,6 +514,22 @@ void TfrmMzbx::print()
         m_printer.print(m_session.serialNumber(), true, QString(), this);
 }
 
+void TfrmMzbx::openItemPicker()
+{
+    // the picker opens once the event that asked for it is done
+    m_itemName->setFocus();
+    QTimer::singleShot(0, this, [this] { pickItem(); });
+}
+
+void TfrmMzbx::dropHospitals()
+{
+    m_hospital->setFocus();
+    QTimer::singleShot(0, this, [this] {
+        if (m_hospital->hasFocus() && m_hospital->count() > 0 && !m_hospital->view()->isVisible())
+            m_hospital->showPopup();
+    });
+}
+
 bool TfrmMzbx::enterIn(QWidget* w)
 {
     if (w == m_number)
@@ -547,20 +560,15 @@ bool TfrmMzbx::eventFilter(QObject* watched, QEvent* event)
             return enterIn(w);
     }
     if (event->type() == QEvent::FocusIn) {
+        // the operator entering a box (not the window getting the keyboard back) opens the
+        // item picker or drops the hospital list down
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        const bool entered =
-            reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
-        // entering the item box opens the item picker; the hospital list drops down
-        if (w == m_itemName && entered && !m_picking)
-            QTimer::singleShot(0, this, [this] {
-                if (m_itemName->hasFocus())
-                    pickItem();
-            });
-        else if (w == m_hospital && entered && reason != Qt::MouseFocusReason)
-            QTimer::singleShot(0, this, [this] {
-                if (m_hospital->hasFocus() && m_hospital->count() > 0)
-                    m_hospital->showPopup();
-            });
+        const bool entered = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                             reason == Qt::ShortcutFocusReason;
+        if (w == m_itemName && (entered || reason == Qt::MouseFocusReason))
+            openItemPicker();
+        else if (w == m_hospital && entered)
+            dropHospitals();
     }
     return QDialog::eventFilter(watched, event);
 }

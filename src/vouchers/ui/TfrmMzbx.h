@@ -48,6 +48,9 @@ private:
     void showTotals();
     void updateButtons();
     bool enterIn(QWidget* w);
+    // Opens the item picker, or drops the hospital list down, once the current event is done.
+    void openItemPicker();
+    void dropHospitals();
 
     OutpatientVoucherSession m_session;
     VoucherPrinter m_printer;
