@@ -8,12 +8,10 @@
 #include "grid/ListPrint.h"
 #include "grid/SqlListModel.h"
 #include "grid/ui/DataGrid.h"
-#include "grid/ui/TFrmExcelFileEdit.h"
 #include "queries/ui/TFrmCBDWRYQK.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDatabase.h"
 #include "support/ZipMember.h"
-#include "support/ui/ModalDialog.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -307,19 +305,14 @@ void TestPersonQuery::exportAndLayout()
         screen.grid()->view()->selectionModel()->select(screen.grid()->model()->index(1, 0),
                                                         QItemSelectionModel::Select |
                                                             QItemSelectionModel::Rows);
-        QString proposed;
-        ModalDialog<TFrmExcelFileEdit> asking([&](TFrmExcelFileEdit* d) {
-            proposed = d->nameEdit()->text();
-            d->folderEdit()->setText(m_dir.path());
-            d->okButton()->click();
-        });
+        // the extension is added to a name chosen without one
+        prompter.queueFileName(m_dir.filePath(QStringLiteral("单位人员情况")));
         screen.button("BitBtn2")->click();
-        QVERIFY(asking.handled());
-        QCOMPARE(proposed, QStringLiteral("单位人员情况"));
         QCOMPARE(prompter.texts(),
-                 QStringList{QStringLiteral("导出EXCEL文件成功！文件导出路径为：\n\r") +
-                             QDir(m_dir.path()).absolutePath()});
-        QCOMPARE(prompter.prompts().at(0).caption, QStringLiteral("提示信息"));
+                 (QStringList{QStringLiteral("导出"),
+                              QStringLiteral("导出EXCEL文件成功！文件导出路径为：\n\r") +
+                                  QDir(m_dir.path()).absolutePath()}));
+        QCOMPARE(prompter.prompts().at(1).caption, QStringLiteral("提示信息"));
         const QString xml =
             QString::fromUtf8(ReadZipMember(m_dir.filePath(QStringLiteral("单位人员情况.xlsx")),
                                             QStringLiteral("xl/worksheets/sheet1.xml")));

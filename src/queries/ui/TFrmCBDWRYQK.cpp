@@ -7,9 +7,7 @@
 #include "base/ui/ShowOutcome.h"
 #include "db/Database.h"
 #include "grid/ListPrint.h"
-#include "grid/SheetExport.h"
 #include "grid/ui/DataGrid.h"
-#include "grid/ui/TFrmExcelFileEdit.h"
 #include "queries/PersonQueryService.h"
 
 #include <QComboBox>
@@ -222,19 +220,19 @@ void TFrmCBDWRYQK::exportList()
 {
     if (m_grid->model()->totalRows() == 0)
         return;
-    const auto path = AskExportFile(QStringLiteral("单位人员情况"), this);
+    const auto path = Prompter::instance().saveFileName(
+        QStringLiteral("导出"), QStringLiteral("单位人员情况.xlsx"), QStringLiteral("*.xlsx"));
     if (!path)
         return;
-    // every row of the list, in the columns and order shown
-    QList<GridColumn> columns;
-    for (const ColumnLayout& l : m_grid->layout())
-        if (l.visible)
-            columns << m_grid->model()->columns().at(m_grid->model()->columnOf(l.field));
+    QString file = *path;
+    if (!file.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) &&
+        !file.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
+        file += QStringLiteral(".xlsx");
+    // every row of the list, whatever is selected
     QString error;
-    if (SheetExport::writeQuery(*path, m_grid->model()->sql(), m_grid->model()->values(), columns,
-                                m_grid->model()->orderClause(), &error))
-        info(QStringLiteral("导出EXCEL文件成功！文件导出路径为：") + QStringLiteral("\n\r") +
-             QFileInfo(*path).absolutePath());
+    if (m_grid->exportAllTo(file, &error))
+        info(QStringLiteral("导出EXCEL文件成功！文件导出路径为：\n\r") +
+             QFileInfo(file).absolutePath());
     else
         info(QStringLiteral("导出失败！") +
              (error.isEmpty() ? QString() : QLatin1Char('\n') + error));
