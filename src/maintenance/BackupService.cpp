@@ -93,6 +93,8 @@ BackupService::Result BackupService::backUp(const QString& folder)
     const Backend backend = Database::backend();
     const QString target = QDir(folder).absoluteFilePath(fileName(Clock::today(), backend));
     AtomicFile file(target);
+    // the copy holds what the database holds: readable by its owner only, as js.db is
+    file.setMode(0600);
     if (!file.open())
         return copyFailed(file.errorString());
     if (backend == Backend::Postgres) {

@@ -257,6 +257,14 @@ std::optional<Movement> inspect(Kind kind, Action action, qint64 lsh, ServiceOut
         mv.expenseType = q.value(10).toString();
     }
     q.finish();
+    // Only a settled voucher is cancelled: a cancelled voucher always had its amounts in the
+    // accumulators, which is what the database check relies on. A cancelled voucher that was
+    // never settled (older data) may still be restored; nothing of it moves.
+    if (action == Action::Cancel && !mv.settled) {
+        *refusal = ServiceOutcome::refused(
+            m.failurePrefix + QStringLiteral("流水号为 %1 的单据尚未结算，不能撤销").arg(lsh));
+        return std::nullopt;
+    }
     const int current = QueryScalar(QStringLiteral("select xtnd from gdxtcs")).toInt();
     if (mv.year != current) {
         *refusal = ServiceOutcome::refused(

@@ -133,6 +133,20 @@ void checkOutpatientHeaderSums(QStringList& out)
                            .arg(QLatin1String(names[i]), header.toText(), lines.toText());
         }
 }
+
+void checkCancelledUnsettled(QStringList& out)
+{
+    for (const char* table : {"zyzz", "mzzz"}) {
+        QSqlQuery q = OpenQuerySql(QStringLiteral("select lsh from %1 where sfycx = ? and "
+                                                  "coalesce(sfyjs, '') <> ? order by lsh")
+                                       .arg(QLatin1String(table)),
+                                   {Yes, Yes});
+        while (q.next())
+            out << QStringLiteral("%1 %2 is cancelled but not settled")
+                       .arg(QLatin1String(table))
+                       .arg(q.value(0).toLongLong());
+    }
+}
 } // namespace
 
 QStringList VoucherCheck::violations()
@@ -142,5 +156,6 @@ QStringList VoucherCheck::violations()
     checkOrphanLines(out);
     checkHeaderSums(out);
     checkOutpatientHeaderSums(out);
+    checkCancelledUnsettled(out);
     return out;
 }

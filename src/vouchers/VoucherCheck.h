@@ -12,7 +12,7 @@ namespace VoucherCheck {
 // - a settled general voucher's ylfy, zffy, ylzf and zff are the sums of its lines;
 // - a settled outpatient voucher's ylfy, zffy and ylzf are the sums of its lines, and its bxfy
 //   and zff together are their bxfy and zff together (the cap moves one into the other).
-// A voucher may be cancelled before it is settled: nothing of it is in the accumulators.
+// - no voucher is cancelled without being settled (only a settled voucher is cancelled).
 // Database failures throw DatabaseError.
 QStringList violations();
 } // namespace VoucherCheck

@@ -2,6 +2,7 @@
 #include "maintenance/BackupService.h"
 #include "support/FullDisk.h"
 #include "support/TestDatabase.h"
+#include "vouchers/VoucherCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -139,6 +140,8 @@ void TestBackup::copiesWhileAnotherConnectionWrites()
 
     const QString copy = QDir(target.path()).filePath(QStringLiteral("26-12-09.db"));
     QCOMPARE(integrity(copy), QStringLiteral("ok"));
+    QCOMPARE(QFile::permissions(copy) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+             QFileDevice::Permissions());
     // the copy holds what was committed when it was made, not the other's open transaction
     {
         QSqlDatabase r = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Reader);
@@ -163,6 +166,7 @@ void TestBackup::copiesWhileAnotherConnectionWrites()
     QCOMPARE(Database::schemaVersion(), Schema::Version);
     QCOMPARE(QueryScalar(QStringLiteral("select count(*) from czrz")).toInt(), committed + 500);
     QCOMPARE(QueryScalar(QStringLiteral("select xtnd from gdxtcs")).toInt(), 2026);
+    QCOMPARE(VoucherCheck::violations(), QStringList());
 }
 
 void TestBackup::failureLeavesNothing_data()

@@ -196,6 +196,8 @@ void TestPersonScreen::addKeepsTheEditorOpen()
         d->edit("xm")->insert(QStringLiteral("赵一"));
         QCOMPARE(d->date("cssj")->text(), QStringLiteral(" ")); // a new person's dates are blank
         // a blank picker takes a date typed at once; one only passed through stays blank
+        // (focus moves only in the active window, which may come late on a loaded machine)
+        QVERIFY(QTest::qWaitForWindowActive(d));
         d->date("txsj")->setFocus();
         d->date("gzsj")->setFocus();
         QCOMPARE(d->date("txsj")->text(), QStringLiteral(" "));

@@ -141,6 +141,27 @@ void TestVoucherCancel::cancelThenRestore()
     const qint64 lsh = voucher(kind, type, settled, who, 2026);
     const auto before = accumulators(who);
 
+    if (!settled) {
+        // only a settled voucher is cancelled
+        const ServiceOutcome refused = VoucherCancelService::run(kind, Action::Cancel, lsh);
+        QVERIFY(!refused.ok);
+        QCOMPARE(refused.message,
+                 VoucherCancelService::member(kind, Action::Cancel).failurePrefix +
+                     QStringLiteral("流水号为 %1 的单据尚未结算，不能撤销").arg(lsh));
+        QCOMPARE(accumulators(who), before);
+        QCOMPARE(
+            QueryScalar("select sfycx from " + table(kind) + " where lsh = ?", {lsh}).toString(),
+            QStringLiteral("否"));
+        // one that older data left cancelled before settlement is restored, moving nothing
+        RunScratchSql("update " + table(kind) + " set sfycx = ? where lsh = ?",
+                      {QStringLiteral("是"), lsh});
+        const ServiceOutcome restored = VoucherCancelService::run(kind, Action::Restore, lsh);
+        QVERIFY2(restored.ok, qPrintable(restored.message));
+        QCOMPARE(accumulators(who), before);
+        QCOMPARE(OperationLogLines().size(), 1);
+        return;
+    }
+
     // without acting, inspect names what would move and changes nothing
     ServiceOutcome refusal;
     const auto mv = VoucherCancelService::inspect(kind, Action::Cancel, lsh, &refusal);

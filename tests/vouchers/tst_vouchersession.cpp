@@ -474,8 +474,7 @@ void TestVoucherSession::verifyReportsViolations()
     RunScratchSql(QStringLiteral("insert into zymx (lsh, zymxbh, ylfy) values (?, ?, ?)"),
                   {777, 1, 100});
     RunScratchSql(QStringLiteral("update zyzz set zffy = 5 where lsh = ?"), {lsh});
-    // a voucher cancelled before settlement holds nothing: no violation
-    InsertReturningId(
+    const qint64 cancelled = InsertReturningId(
         QStringLiteral("insert into zyzz (fylx, grbh, ybnd, sfyjs, sfycx) values (?, ?, ?, ?, ?)"),
         {QStringLiteral("门诊"), m_f.person, m_f.year, QStringLiteral("否"), QStringLiteral("是")},
         QStringLiteral("lsh"));
@@ -490,7 +489,8 @@ void TestVoucherSession::verifyReportsViolations()
                      .arg(m_f.person)
                      .arg(m_f.year),
                  QStringLiteral("zymx lines of voucher 777 have no header in zyzz"),
-                 QStringLiteral("zyzz %1: zffy is 0.05, its lines sum to 0.00").arg(lsh)}));
+                 QStringLiteral("zyzz %1: zffy is 0.05, its lines sum to 0.00").arg(lsh),
+                 QStringLiteral("zyzz %1 is cancelled but not settled").arg(cancelled)}));
 }
 
 QTEST_GUILESS_MAIN(TestVoucherSession)

@@ -31,6 +31,13 @@ void ModalWaiter::poll()
         if (m_handle(modal)) {
             m_handled = true;
             m_name = name;
+            // A check that failed inside the handler left its dialog open: close whatever
+            // shows from now on so that exec() returns and the failure is reported, not a hang.
+            if (QTest::currentTestFailed()) {
+                m_expired = true;
+                m_timer.start();
+                poll();
+            }
             return;
         }
         m_timer.start();
