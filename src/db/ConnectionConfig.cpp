@@ -44,7 +44,14 @@ ConnectionSettings ConnectionConfig::load()
     return s;
 }
 
-bool ConnectionConfig::save(const ConnectionSettings& s, QString* error)
+namespace {
+void writeBackend(QSettings& ini, Backend b)
+{
+    ini.setValue(Section + QStringLiteral("Backend"),
+                 b == Backend::Postgres ? QStringLiteral("postgres") : QStringLiteral("sqlite"));
+}
+
+bool write(const ConnectionSettings& s, bool withBackend, QString* error)
 {
     // The file holds the server password: readable by its owner only.
     const QString password = s.password.trimmed();
@@ -54,18 +61,35 @@ bool ConnectionConfig::save(const ConnectionSettings& s, QString* error)
             ini.setValue(Section + QStringLiteral("ServerName/ip"), s.host.trimmed());
             ini.setValue(Section + QStringLiteral("Port"), s.port);
             ini.setValue(Section + QStringLiteral("User ID"),
-                         EncryptWithKey(s.user.trimmed(), secretKey()));
+                         EncryptWithKey(s.user.trimmed(), ConnectionConfig::secretKey()));
             // without a password the server's own password file (PGPASSFILE, ~/.pgpass) is
             // used
             if (password.isEmpty())
                 ini.remove(Section + QStringLiteral("Password"));
             else
                 ini.setValue(Section + QStringLiteral("Password"),
-                             EncryptWithKey(password, secretKey()));
+                             EncryptWithKey(password, ConnectionConfig::secretKey()));
             ini.setValue(Section + QStringLiteral("Catalog"), s.database.trimmed());
-            ini.setValue(Section + QStringLiteral("Backend"), s.backend == Backend::Postgres
-                                                                  ? QStringLiteral("postgres")
-                                                                  : QStringLiteral("sqlite"));
+            if (withBackend)
+                writeBackend(ini, s.backend);
         },
         error, 0600);
+}
+} // namespace
+
+bool ConnectionConfig::save(const ConnectionSettings& s, QString* error)
+{
+    return write(s, true, error);
+}
+
+bool ConnectionConfig::saveServer(const ConnectionSettings& s, QString* error)
+{
+    return write(s, false, error);
+}
+
+bool ConnectionConfig::setBackend(Backend backend, QString* error)
+{
+    return IniFile::update(
+        DataFolder::filePath(QStringLiteral("js.ini")),
+        [&](QSettings& ini) { writeBackend(ini, backend); }, error, 0600);
 }

@@ -11,6 +11,10 @@ ConnectionSettings load();
 // js.ini readable by its owner only. An empty password is not stored: the server's password
 // file (PGPASSFILE or ~/.pgpass) is used then. False with a reason in `error` on failure.
 bool save(const ConnectionSettings& settings, QString* error = nullptr);
+// The same for the server settings alone: the backend in use stays as it is.
+bool saveServer(const ConnectionSettings& settings, QString* error = nullptr);
+// Switches the backend the programs use from their next start, keeping the server settings.
+bool setBackend(Backend backend, QString* error = nullptr);
 // The key the js.ini secrets are enciphered with.
 QString secretKey();
 } // namespace ConnectionConfig

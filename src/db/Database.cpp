@@ -34,14 +34,30 @@ QSqlQuery run(const QString& sql, const QVariantList& values)
         ok = q.exec(sql);
     } else {
         if (!q.prepare(sql))
-            throw DatabaseError(errorText(q.lastError()));
+            throw DatabaseError(errorText(q.lastError()), q.lastError().nativeErrorCode());
         for (int i = 0; i < values.size(); ++i)
             q.bindValue(i, values.at(i));
         ok = q.exec();
     }
     if (!ok)
-        throw DatabaseError(errorText(q.lastError()));
+        throw DatabaseError(errorText(q.lastError()), q.lastError().nativeErrorCode());
     return q;
+}
+
+// Points a QSqlDatabase at the settings' database.
+void configure(QSqlDatabase& db, const ConnectionSettings& s)
+{
+    if (s.backend == Backend::Sqlite) {
+        db.setDatabaseName(s.sqliteFile);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    } else {
+        db.setHostName(s.host);
+        db.setPort(s.port);
+        db.setDatabaseName(s.database);
+        db.setUserName(s.user);
+        db.setPassword(s.password);
+        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+    }
 }
 } // namespace
 
@@ -62,17 +78,10 @@ bool Database::open(const ConnectionSettings& s, QString* error)
         if (!fi.isFile() || !fi.isReadable())
             return fail(QStringLiteral("数据库文件无法读取：%1").arg(s.sqliteFile));
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ConnectionName);
-        db.setDatabaseName(s.sqliteFile);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), ConnectionName);
-        db.setHostName(s.host);
-        db.setPort(s.port);
-        db.setDatabaseName(s.database);
-        db.setUserName(s.user);
-        db.setPassword(s.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
     }
+    configure(db, s);
     if (!db.open())
         return fail(errorText(db.lastError()));
     g_backend = s.backend;
@@ -84,6 +93,59 @@ bool Database::open(const ConnectionSettings& s, QString* error)
             return fail(errorText(q.lastError()));
     }
     return true;
+}
+
+bool Database::testConnection(const ConnectionSettings& s, QString* error, int* schemaVersion)
+{
+    if (schemaVersion)
+        *schemaVersion = 0;
+    const QString name = QStringLiteral("quenlo-connection-test");
+    bool ok = false;
+    {
+        if (s.backend == Backend::Sqlite && !QFileInfo(s.sqliteFile).isFile()) {
+            if (error)
+                *error = QStringLiteral("数据库文件不存在：%1").arg(s.sqliteFile);
+            return false;
+        }
+        QSqlDatabase db = QSqlDatabase::addDatabase(
+            s.backend == Backend::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"),
+            name);
+        configure(db, s);
+        ok = db.open();
+        if (!ok && error)
+            *error = errorText(db.lastError());
+        if (ok && schemaVersion) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("select max(version) from schema_version")) && q.next())
+                *schemaVersion = q.value(0).toInt();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+QSqlDatabase Database::openAdditional(const QString& name, const ConnectionSettings& s,
+                                      QString* error)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(
+        s.backend == Backend::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
+    configure(db, s);
+    if (!db.open() && error)
+        *error = errorText(db.lastError());
+    return db;
+}
+
+QString Database::describeOpen()
+{
+    if (!isOpen())
+        return {};
+    const QSqlDatabase db = connection();
+    if (g_backend == Backend::Sqlite)
+        return QFileInfo(db.databaseName()).fileName();
+    return QStringLiteral("%1（PostgreSQL %2:%3）")
+        .arg(db.databaseName(), db.hostName())
+        .arg(db.port());
 }
 
 void Database::close()
@@ -152,9 +214,9 @@ void Database::commit()
     QSqlDatabase db = connection();
     g_transactionDepth = 0;
     if (!db.commit()) {
-        const QString why = errorText(db.lastError());
+        const QSqlError e = db.lastError();
         db.rollback();
-        throw DatabaseError(why);
+        throw DatabaseError(errorText(e), e.nativeErrorCode());
     }
 }
 

@@ -22,12 +22,26 @@ struct ConnectionSettings
     QString password;
 };
 
-// A statement failed; what() is the engine's own text.
+// A statement failed; what() is the engine's own text, sqlState() the server's SQLSTATE code
+// when it gave one.
 class DatabaseError : public std::runtime_error
 {
 public:
-    explicit DatabaseError(const QString& text) : std::runtime_error(text.toStdString()) {}
+    explicit DatabaseError(const QString& text, const QString& sqlState = QString())
+        : std::runtime_error(text.toStdString()), m_sqlState(sqlState)
+    {
+    }
     QString text() const { return QString::fromStdString(what()); }
+    QString sqlState() const { return m_sqlState; }
+    // A serialization failure or a deadlock: the server undid the transaction, and running
+    // it again from its start may succeed.
+    bool isConflict() const
+    {
+        return m_sqlState == QLatin1String("40001") || m_sqlState == QLatin1String("40P01");
+    }
+
+private:
+    QString m_sqlState;
 };
 
 // The process's one database connection, opened at start-up and closed at exit.
@@ -37,6 +51,18 @@ namespace Database {
 bool open(const ConnectionSettings& settings, QString* error = nullptr);
 void close();
 bool isOpen();
+// Opens a connection of its own with the settings and closes it again, leaving the shared
+// connection alone; false with the reason in `error` when it could not be opened. When asked,
+// `schemaVersion` gets the version of our schema found there (0: none).
+bool testConnection(const ConnectionSettings& settings, QString* error = nullptr,
+                    int* schemaVersion = nullptr);
+// Which database the open connection uses, for the main window's status bar: "js.db" or
+// "js（PostgreSQL localhost:5432）"; empty when none is open.
+QString describeOpen();
+// Opens a further connection under `name` (the copy to a server uses one); the caller removes
+// it with QSqlDatabase::removeDatabase. Not open, with the reason in `error`, on failure.
+QSqlDatabase openAdditional(const QString& name, const ConnectionSettings& settings,
+                            QString* error = nullptr);
 Backend backend();
 QSqlDatabase connection();
 
@@ -68,6 +94,22 @@ QVariant QueryScalar(const QString& sql, const QVariantList& values = {});
 // Ends an open transaction by committing; a failed commit is rolled back and the outcome
 // carries the message to show.
 ServiceOutcome CommitPendingWork();
+
+// Runs `work` (which opens and commits its own transaction) and runs it again, up to
+// `attempts` times in all, while it fails with a serialization failure or a deadlock; any
+// other failure, and the last conflict, is thrown to the caller.
+template <typename Work> auto RetryOnConflict(Work&& work, int attempts = 5) -> decltype(work())
+{
+    for (int i = 1;; ++i) {
+        try {
+            return work();
+        } catch (const DatabaseError& e) {
+            if (!e.isConflict() || i >= attempts)
+                throw;
+            Database::rollback();
+        }
+    }
+}
 
 // Commits on commit(), rolls back on destruction otherwise.
 class Transaction

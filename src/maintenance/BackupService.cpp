@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QStandardPaths>
 
 namespace {
 ServiceOutcome info(const QString& text)
@@ -41,39 +44,74 @@ ServiceOutcome BackupService::storeFolder(const QString& folder)
     return info(QStringLiteral("备份路径设置成功"));
 }
 
-QString BackupService::fileName(const QDate& day)
+QString BackupService::fileName(const QDate& day, Backend backend)
 {
-    return day.toString(QStringLiteral("yy-MM-dd")) + QStringLiteral(".db");
+    return day.toString(QStringLiteral("yy-MM-dd")) +
+           (backend == Backend::Postgres ? QStringLiteral(".sql") : QStringLiteral(".db"));
 }
+
+namespace {
+// pg_dump writes a consistent snapshot of the server database into `path`; the reason when it
+// could not.
+QString dumpServer(const QString& path)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
+    if (program.isEmpty())
+        return QStringLiteral("没有找到备份服务器数据库所需的程序pg_dump，请安装PostgreSQL的客户端"
+                              "程序（postgresql-client）后再备份");
+    const QSqlDatabase db = Database::connection();
+    QProcess dump;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // the password goes through the environment: a command line is visible to every user
+    if (!db.password().isEmpty())
+        env.insert(QStringLiteral("PGPASSWORD"), db.password());
+    dump.setProcessEnvironment(env);
+    dump.setProcessChannelMode(QProcess::MergedChannels);
+    dump.start(program, {QStringLiteral("--no-password"), QStringLiteral("--host"), db.hostName(),
+                         QStringLiteral("--port"), QString::number(db.port()),
+                         QStringLiteral("--username"), db.userName(), QStringLiteral("--file"),
+                         path, QStringLiteral("--dbname"), db.databaseName()});
+    if (!dump.waitForStarted())
+        return QStringLiteral("pg_dump无法启动：") + dump.errorString();
+    dump.waitForFinished(-1);
+    if (dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0)
+        return QStringLiteral("pg_dump：") + QString::fromLocal8Bit(dump.readAll()).trimmed();
+    return {};
+}
+} // namespace
 
 BackupService::Result BackupService::backUp(const QString& folder)
 {
     if (folder.trimmed().isEmpty())
         return {ServiceOutcome::refused(QStringLiteral("备份路径尚未设置")), {}};
-    if (Database::backend() != Backend::Sqlite)
-        return {ServiceOutcome::failed(QStringLiteral("数据库保存在数据库服务器上，本程序尚不能"
-                                                      "备份服务器数据库，请用服务器的备份工具。")),
-                {}};
     const QFileInfo dir(folder);
     if (!dir.isDir())
         return copyFailed(QStringLiteral("备份路径不存在：") + folder);
     // the copy runs outside any transaction of ours; an open one is finished first by the caller
     if (Database::inTransaction())
         return copyFailed(QStringLiteral("有未完成的数据库事务"));
-    const QString target = QDir(folder).absoluteFilePath(fileName(Clock::today()));
+    const Backend backend = Database::backend();
+    const QString target = QDir(folder).absoluteFilePath(fileName(Clock::today(), backend));
     AtomicFile file(target);
     // the copy holds what the database holds: readable by its owner only, as js.db is
     file.setMode(0600);
     if (!file.open())
         return copyFailed(file.errorString());
-    try {
-        // SQLite writes a consistent snapshot of the open database into the empty temporary
-        // file, while other connections may go on writing.
-        RunScratchSql(QStringLiteral("vacuum into ?"), {file.temporaryPath()});
-    } catch (const DatabaseError& e) {
-        file.cancel();
-        return copyFailed(e.text());
-    }
+    if (backend == Backend::Postgres) {
+        const QString why = dumpServer(file.temporaryPath());
+        if (!why.isEmpty()) {
+            file.cancel();
+            return copyFailed(why);
+        }
+    } else
+        try {
+            // SQLite writes a consistent snapshot of the open database into the empty temporary
+            // file, while other connections may go on writing.
+            RunScratchSql(QStringLiteral("vacuum into ?"), {file.temporaryPath()});
+        } catch (const DatabaseError& e) {
+            file.cancel();
+            return copyFailed(e.text());
+        }
     if (!file.commit())
         return copyFailed(file.errorString());
     return {{true, QStringLiteral("备份成功"), QStringLiteral("提示"), PromptIcon::Information, {}},

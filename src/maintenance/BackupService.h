@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/ServiceOutcome.h"
+#include "db/Schema.h"
 
 #include <QDate>
 #include <QString>
@@ -12,15 +13,17 @@ QString storedFolder();
 // Stores the folder for every later backup.
 ServiceOutcome storeFolder(const QString& folder);
 
-// The name of the day's copy: "yy-MM-dd.db" (26-12-09.db for 9 December 2026).
-QString fileName(const QDate& day);
+// The name of the day's copy: "yy-MM-dd.db" (26-12-09.db for 9 December 2026); of a server
+// database's dump "yy-MM-dd.sql".
+QString fileName(const QDate& day, Backend backend = Backend::Sqlite);
 
 struct Result
 {
     ServiceOutcome outcome;
     QString file; // the copy written, empty when none was
 };
-// Copies the open database, consistent while it is in use, into `folder` under today's name.
+// Copies the open database, consistent while it is in use, into `folder` under today's name;
+// a server database is dumped with pg_dump (the password passed through the environment).
 // The copy is written under a temporary name and renamed when complete, so a second backup on
 // the same day replaces the first whole and a failure leaves nothing half-written.
 Result backUp(const QString& folder);

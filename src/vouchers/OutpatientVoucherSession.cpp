@@ -393,29 +393,38 @@ ServiceOutcome OutpatientVoucherSession::settle()
         return wrongState();
     const VoucherAmounts shown = m_preview->amounts;
     try {
-        Transaction t;
-        if (!lockOpenHeader(m_lsh))
-            return lostVoucher();
-        std::optional<QString> message;
-        if (currentAmounts(&message) != shown) {
-            m_preview.reset();
-            m_state = State::Lines;
-            return ServiceOutcome::refused(
-                QStringLiteral("门诊明细或支付限额已经改变，请重新进行报销预览"));
-        }
-        // a voucher of an earlier year settles into the current one: its amounts go into the
-        // current accumulators
-        const int settled = RunScratchSql(
-            QStringLiteral("update mzzz set bxfy = ?, ylfy = ?, zffy = ?, ylzf = ?, zff = ?, "
-                           "sfyjs = ?, sj = ?, ybnd = ? where lsh = ? and sfyjs = ? and sfycx = ?"),
-            {shown.reimbursed.toStored(), shown.medical.toStored(), shown.selfPaidCost.toStored(),
-             shown.categoryB.toStored(), shown.ratioSelfPay.toStored(), Yes, Clock::todayText(),
-             yearParameters().year, m_lsh, No, No});
-        if (settled != 1)
-            return lostVoucher();
-        if (AccumulatorSet::forOutpatientVoucher().apply(m_person.idbh, shown, +1) != 1)
-            return lostVoucher();
-        t.commit();
+        // a deadlock with another clerk's work undoes the whole transaction: it runs again
+        const std::optional<ServiceOutcome> early =
+            RetryOnConflict([&]() -> std::optional<ServiceOutcome> {
+                Transaction t;
+                if (!lockOpenHeader(m_lsh))
+                    return lostVoucher();
+                std::optional<QString> message;
+                if (currentAmounts(&message) != shown) {
+                    m_preview.reset();
+                    m_state = State::Lines;
+                    return ServiceOutcome::refused(
+                        QStringLiteral("门诊明细或支付限额已经改变，请重新进行报销预览"));
+                }
+                // a voucher of an earlier year settles into the current one: its amounts go into
+                // the current accumulators
+                const int settled = RunScratchSql(
+                    QStringLiteral(
+                        "update mzzz set bxfy = ?, ylfy = ?, zffy = ?, ylzf = ?, zff = ?, "
+                        "sfyjs = ?, sj = ?, ybnd = ? where lsh = ? and sfyjs = ? and sfycx = ?"),
+                    {shown.reimbursed.toStored(), shown.medical.toStored(),
+                     shown.selfPaidCost.toStored(), shown.categoryB.toStored(),
+                     shown.ratioSelfPay.toStored(), Yes, Clock::todayText(), yearParameters().year,
+                     m_lsh, No, No});
+                if (settled != 1)
+                    return lostVoucher();
+                if (AccumulatorSet::forOutpatientVoucher().apply(m_person.idbh, shown, +1) != 1)
+                    return lostVoucher();
+                t.commit();
+                return std::nullopt;
+            });
+        if (early)
+            return *early;
     } catch (const DatabaseError& e) {
         return databaseFailure(e, QStringLiteral("结算失败，具体原因为："));
     }

@@ -290,31 +290,39 @@ ServiceOutcome run(Kind kind, Action action, qint64 lsh)
     const Member& m = member(kind, action);
     Movement mv;
     try {
-        Transaction t;
-        ServiceOutcome refusal;
-        const auto found = inspect(kind, action, lsh, &refusal);
-        if (!found)
-            return refusal;
-        mv = *found;
-        // the flag changes only from the state read above, so a voucher changed meanwhile by
-        // another operator moves nothing
-        const int changed = RunScratchSql(
-            QStringLiteral("update %1 set sfycx = ? where lsh = ? and sfycx = ? and sfyjs = ?")
-                .arg(headerTable(kind)),
-            {flagAfter(action), lsh, flagBefore(action), mv.settled ? Yes : No});
-        if (changed != 1)
-            return ServiceOutcome::failed(
-                m.failurePrefix +
-                QStringLiteral("流水号为 %1 的单据已在别处被修改，请重新查询").arg(lsh));
-        // a settled voucher's amounts leave or re-enter the set its settlement chose
-        const AccumulatorSet set = kind == Kind::General
-                                       ? AccumulatorSet::forExpenseType(mv.expenseType)
-                                       : AccumulatorSet::forOutpatientVoucher();
-        if (mv.settled &&
-            set.apply(mv.person, mv.voucherAmounts, action == Action::Cancel ? -1 : 1) != 1)
-            return ServiceOutcome::failed(m.failurePrefix +
-                                          QStringLiteral("没有编号为 %1 的人员").arg(mv.person));
-        t.commit();
+        // a deadlock with another clerk's work undoes the whole transaction: it runs again
+        const std::optional<ServiceOutcome> refusal =
+            RetryOnConflict([&]() -> std::optional<ServiceOutcome> {
+                Transaction t;
+                ServiceOutcome refused;
+                const auto found = inspect(kind, action, lsh, &refused);
+                if (!found)
+                    return refused;
+                mv = *found;
+                // the flag changes only from the state read above, so a voucher changed
+                // meanwhile by another operator moves nothing
+                const int changed = RunScratchSql(
+                    QStringLiteral(
+                        "update %1 set sfycx = ? where lsh = ? and sfycx = ? and sfyjs = ?")
+                        .arg(headerTable(kind)),
+                    {flagAfter(action), lsh, flagBefore(action), mv.settled ? Yes : No});
+                if (changed != 1)
+                    return ServiceOutcome::failed(
+                        m.failurePrefix +
+                        QStringLiteral("流水号为 %1 的单据已在别处被修改，请重新查询").arg(lsh));
+                // a settled voucher's amounts leave or re-enter the set its settlement chose
+                const AccumulatorSet set = kind == Kind::General
+                                               ? AccumulatorSet::forExpenseType(mv.expenseType)
+                                               : AccumulatorSet::forOutpatientVoucher();
+                if (mv.settled &&
+                    set.apply(mv.person, mv.voucherAmounts, action == Action::Cancel ? -1 : 1) != 1)
+                    return ServiceOutcome::failed(
+                        m.failurePrefix + QStringLiteral("没有编号为 %1 的人员").arg(mv.person));
+                t.commit();
+                return std::nullopt;
+            });
+        if (refusal)
+            return *refusal;
     } catch (const DatabaseError& e) {
         return ServiceOutcome::failed(m.failurePrefix + e.text());
     }

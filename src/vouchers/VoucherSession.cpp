@@ -470,28 +470,37 @@ ServiceOutcome VoucherSession::settle()
         return wrongState();
     const VoucherAmounts shown = m_preview->amounts;
     try {
-        Transaction t;
-        if (!lockOpenHeader(m_lsh))
-            return lostVoucher();
-        Money claim;
-        std::optional<QString> message;
-        if (currentAmounts(&claim, &message) != shown) {
-            m_preview.reset();
-            m_state = State::Lines;
-            return ServiceOutcome::refused(
-                QStringLiteral("报销明细或支付政策已经改变，请重新进行报销预览"));
-        }
-        const int settled = RunScratchSql(
-            QStringLiteral("update zyzz set bxfy = ?, ylfy = ?, zfje = ?, zffy = ?, ylzf = ?, "
-                           "zff = ?, sfyjs = ?, sj = ? where lsh = ? and sfyjs = ? and sfycx = ?"),
-            {shown.reimbursed.toStored(), shown.medical.toStored(), shown.selfPaid.toStored(),
-             shown.selfPaidCost.toStored(), shown.categoryB.toStored(),
-             shown.ratioSelfPay.toStored(), Yes, Clock::todayText(), m_lsh, No, No});
-        if (settled != 1)
-            return lostVoucher();
-        if (AccumulatorSet::forExpenseType(m_type).apply(m_person.idbh, shown, +1) != 1)
-            return lostVoucher();
-        t.commit();
+        // a deadlock with another clerk's work undoes the whole transaction: it runs again
+        const std::optional<ServiceOutcome> early =
+            RetryOnConflict([&]() -> std::optional<ServiceOutcome> {
+                Transaction t;
+                if (!lockOpenHeader(m_lsh))
+                    return lostVoucher();
+                Money claim;
+                std::optional<QString> message;
+                if (currentAmounts(&claim, &message) != shown) {
+                    m_preview.reset();
+                    m_state = State::Lines;
+                    return ServiceOutcome::refused(
+                        QStringLiteral("报销明细或支付政策已经改变，请重新进行报销预览"));
+                }
+                const int settled = RunScratchSql(
+                    QStringLiteral(
+                        "update zyzz set bxfy = ?, ylfy = ?, zfje = ?, zffy = ?, ylzf = ?, "
+                        "zff = ?, sfyjs = ?, sj = ? where lsh = ? and sfyjs = ? and sfycx = ?"),
+                    {shown.reimbursed.toStored(), shown.medical.toStored(),
+                     shown.selfPaid.toStored(), shown.selfPaidCost.toStored(),
+                     shown.categoryB.toStored(), shown.ratioSelfPay.toStored(), Yes,
+                     Clock::todayText(), m_lsh, No, No});
+                if (settled != 1)
+                    return lostVoucher();
+                if (AccumulatorSet::forExpenseType(m_type).apply(m_person.idbh, shown, +1) != 1)
+                    return lostVoucher();
+                t.commit();
+                return std::nullopt;
+            });
+        if (early)
+            return *early;
     } catch (const DatabaseError& e) {
         return databaseFailure(e, QStringLiteral("结算失败，具体原因为："));
     }

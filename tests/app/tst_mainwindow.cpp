@@ -228,6 +228,16 @@ void TestMainWindow::statusBarAndCaption()
     ctx.organizationName = QStringLiteral("别的公司");
     main.showOrganization();
     QCOMPARE(main.windowTitle(), QStringLiteral("示范公司Quenlo"));
+
+    // with a database open, the last panel names the one this desktop works on
+    QUENLO_INSTALLED_DB(db);
+    main.showOperatorStatus();
+    const ConnectionSettings s = db.settings();
+    QCOMPARE(
+        main.statusPanel(3)->text(),
+        db.backend() == Backend::Sqlite
+            ? QStringLiteral("数据库：js.db")
+            : QStringLiteral("数据库：%1（PostgreSQL %2:%3）").arg(s.database, s.host).arg(s.port));
 }
 
 void TestMainWindow::menuInitialisation_data()

@@ -5,6 +5,7 @@
 #include "app/ui/TMain.h"
 #include "base/DataFolder.h"
 #include "base/OperatorContext.h"
+#include "db/ConnectionConfig.h"
 #include "db/Database.h"
 #include "setup/DatabaseSetup.h"
 #include "support/ScriptedPrompter.h"
@@ -32,6 +33,8 @@ private Q_SLOTS:
     void unusableDatabaseIsReported_data();
     void unusableDatabaseIsReported();
     void setupDialogCreatesTheDatabase();
+    void unreachableServerOffersTheSettings_data();
+    void unreachableServerOffersTheSettings();
     void loginDialogAtStartup();
 };
 
@@ -191,6 +194,59 @@ void TestStartup::setupDialogCreatesTheDatabase()
     };
     QVERIFY(startup.run());
     QVERIFY(!offered);
+    Database::close();
+}
+
+void TestStartup::unreachableServerOffersTheSettings_data()
+{
+    QTest::addColumn<bool>("accept");     // the offer of the settings dialog
+    QTest::addColumn<bool>("switchBack"); // what is done in the dialog
+    QTest::newRow("declined") << false << false;
+    QTest::newRow("settings corrected") << true << true;
+    QTest::newRow("dialog left unchanged") << true << false;
+}
+
+// A server that cannot be reached: the connection message, then the settings dialog is
+// offered; settings corrected there are used at once.
+void TestStartup::unreachableServerOffersTheSettings()
+{
+    QFETCH(bool, accept);
+    QFETCH(bool, switchBack);
+    QTemporaryDir dir;
+    DataFolder::setCurrent(dir.path());
+    QString why;
+    QVERIFY2(DatabaseSetup::createDataFolder(
+                 dir.path(), {QStringLiteral("示范公司"), 2026, QStringLiteral("pw")}, &why),
+             qPrintable(why));
+    ConnectionSettings server;
+    server.backend = Backend::Postgres;
+    server.host = dir.filePath(QStringLiteral("no-server-here"));
+    server.database = QStringLiteral("js");
+    server.user = QStringLiteral("clerk");
+    QVERIFY(ConnectionConfig::save(server));
+
+    ScriptedPrompter prompter;
+    prompter.queueAnswer(PromptButton::Ok);
+    prompter.queueAnswer(accept ? PromptButton::Yes : PromptButton::No);
+    Startup startup;
+    int dialogs = 0;
+    startup.connectionDialog = [&] {
+        ++dialogs;
+        if (switchBack)
+            ConnectionConfig::setBackend(Backend::Sqlite);
+    };
+    bool openAtLogin = false;
+    startup.login = [&](TMain&) {
+        openAtLogin = Database::isOpen();
+        return false;
+    };
+    QVERIFY(!startup.run());
+    QCOMPARE(dialogs, accept ? 1 : 0);
+    QCOMPARE(openAtLogin, switchBack);
+    QStringList expected{Failed, QStringLiteral("是否现在设置数据库连接？")};
+    if (accept && !switchBack)
+        expected << Failed;
+    QCOMPARE(prompter.texts(), expected);
     Database::close();
 }
 

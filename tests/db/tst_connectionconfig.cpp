@@ -13,6 +13,7 @@ private Q_SLOTS:
     void defaultIsTheDataFolderFile();
     void serverSettingsRoundTripWithSecretsEnciphered();
     void ownerOnlyAndNoEmptyPassword();
+    void serverSettingsAndBackendChangeApart();
 };
 
 void TestConnectionConfig::defaultIsTheDataFolderFile()
@@ -87,6 +88,36 @@ void TestConnectionConfig::ownerOnlyAndNoEmptyPassword()
     QVERIFY(back.password.isEmpty());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("js.ini")});
+}
+
+// The settings dialog saves the server without switching to it; switching keeps the server.
+void TestConnectionConfig::serverSettingsAndBackendChangeApart()
+{
+    QTemporaryDir dir;
+    DataFolder::setCurrent(dir.path());
+    ConnectionSettings s;
+    s.backend = Backend::Postgres;
+    s.host = QStringLiteral("office-server");
+    s.port = 5433;
+    s.user = QStringLiteral("clerk");
+    s.password = QStringLiteral("pw");
+    s.database = QStringLiteral("office");
+    QVERIFY(ConnectionConfig::saveServer(s));
+    QCOMPARE(ConnectionConfig::load().backend, Backend::Sqlite);
+    QVERIFY(ConnectionConfig::setBackend(Backend::Postgres));
+    ConnectionSettings back = ConnectionConfig::load();
+    QCOMPARE(back.backend, Backend::Postgres);
+    QCOMPARE(back.host, s.host);
+    QCOMPARE(back.port, 5433);
+    QCOMPARE(back.password, s.password);
+    s.host = QStringLiteral("other-server");
+    QVERIFY(ConnectionConfig::saveServer(s));
+    back = ConnectionConfig::load();
+    QCOMPARE(back.backend, Backend::Postgres);
+    QCOMPARE(back.host, QStringLiteral("other-server"));
+    QVERIFY(ConnectionConfig::setBackend(Backend::Sqlite));
+    QCOMPARE(ConnectionConfig::load().backend, Backend::Sqlite);
+    QCOMPARE(ConnectionConfig::load().user, QStringLiteral("clerk"));
 }
 
 QTEST_GUILESS_MAIN(TestConnectionConfig)

@@ -6,6 +6,7 @@
 #include "support/TestDatabase.h"
 #include "users/MenuCatalog.h"
 
+#include <QSqlQuery>
 #include <QTest>
 
 class TestDataLayer : public QObject
@@ -21,6 +22,7 @@ private Q_SLOTS:
     void operationLog_data();
     void operationLog();
     void operationLogWithoutConnectionIsSilent();
+    void conflictIsRetriedThenReported();
 };
 
 void TestDataLayer::installationRows()
@@ -144,6 +146,58 @@ void TestDataLayer::operationLogWithoutConnectionIsSilent()
     Database::close();
     WriteOperationLog(QStringLiteral("无连接"));
     QVERIFY(!Database::isOpen());
+}
+
+// Another clerk's committed change to a row this transaction read: the server refuses the
+// update as a serialization failure, and the work runs again from its start and succeeds; a
+// conflict on every attempt is reported after the last one, never swallowed.
+void TestDataLayer::conflictIsRetriedThenReported()
+{
+    if (TestDatabase::requestedBackend() != Backend::Postgres)
+        QSKIP("serialization failures are the server's");
+    QUENLO_FRESH_DB(db);
+    RunScratchSql(QStringLiteral("create table acc (id integer primary key, total integer)"));
+    RunScratchSql(QStringLiteral("insert into acc values (1, 0)"));
+    const QString other = QStringLiteral("datalayer-other-clerk");
+    {
+        QSqlDatabase clerk = Database::openAdditional(other, db.settings());
+        QVERIFY(clerk.isOpen());
+        for (const int interfering : {1, 99}) {
+            int attempts = 0;
+            auto work = [&] {
+                ++attempts;
+                Transaction t;
+                RunScratchSql(QStringLiteral("set transaction isolation level repeatable read"));
+                const int total = QueryScalar(QStringLiteral("select total from acc")).toInt();
+                if (attempts <= interfering) {
+                    QSqlQuery q(clerk);
+                    q.exec(QStringLiteral("update acc set total = total + 100"));
+                }
+                RunScratchSql(QStringLiteral("update acc set total = ?"), {total + 1});
+                t.commit();
+                return total + 1;
+            };
+            const int before = QueryScalar(QStringLiteral("select total from acc")).toInt();
+            if (interfering == 1) {
+                QCOMPARE(RetryOnConflict(work), before + 100 + 1);
+                QCOMPARE(attempts, 2);
+            } else {
+                bool reported = false;
+                try {
+                    RetryOnConflict(work, 3);
+                } catch (const DatabaseError& e) {
+                    reported = e.isConflict() && e.sqlState() == QLatin1String("40001");
+                }
+                QVERIFY(reported);
+                QCOMPARE(attempts, 3);
+                QVERIFY(!Database::inTransaction());
+                QCOMPARE(QueryScalar(QStringLiteral("select total from acc")).toInt(),
+                         before + 300);
+            }
+        }
+        clerk.close();
+    }
+    QSqlDatabase::removeDatabase(other);
 }
 
 QTEST_GUILESS_MAIN(TestDataLayer)

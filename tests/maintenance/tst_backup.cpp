@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlError>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,7 +25,8 @@ private Q_SLOTS:
     void failureLeavesNothing_data();
     void failureLeavesNothing();
     void fullDiskLeavesNothing();
-    void serverDatabaseIsRefused();
+    void serverDatabaseIsDumped();
+    void missingPgDumpIsSaid();
 };
 
 namespace {
@@ -222,15 +224,45 @@ void TestBackup::fullDiskLeavesNothing()
     QCOMPARE(disk.entries(), QStringList());
 }
 
-void TestBackup::serverDatabaseIsRefused()
+void TestBackup::serverDatabaseIsDumped()
+{
+    if (sqliteOnly())
+        QSKIP("a server database only");
+    QUENLO_INSTALLED_DB(db);
+    if (QStandardPaths::findExecutable(QStringLiteral("pg_dump")).isEmpty())
+        QSKIP("pg_dump is not installed");
+    RunScratchSql(QStringLiteral("insert into czrz (czy, sj, cz) values (?, ?, ?)"),
+                  {QStringLiteral("乙"), QStringLiteral("2026-12-09 10:00:00"),
+                   QStringLiteral("O'Brien 的记录")});
+    QTemporaryDir target;
+    const BackupService::Result r = BackupService::backUp(target.path());
+    QVERIFY2(r.outcome.ok, qPrintable(r.outcome.message));
+    QCOMPARE(r.file, QDir(target.path()).filePath(QStringLiteral("26-12-09.sql")));
+    QCOMPARE(QDir(target.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("26-12-09.sql")});
+    QFile dump(r.file);
+    QVERIFY(dump.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(dump.readAll());
+    QVERIFY(text.contains(QStringLiteral("CREATE TABLE public.zyzz")));
+    QVERIFY(text.contains(QStringLiteral("O'Brien 的记录")));
+}
+
+// Without pg_dump on the path the reason is said and no file is left behind.
+void TestBackup::missingPgDumpIsSaid()
 {
     if (sqliteOnly())
         QSKIP("a server database only");
     QUENLO_INSTALLED_DB(db);
     QTemporaryDir target;
+    QTemporaryDir emptyPath;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", emptyPath.path().toLocal8Bit());
     const BackupService::Result r = BackupService::backUp(target.path());
+    qputenv("PATH", path);
     QVERIFY(!r.outcome.ok);
-    QVERIFY(r.outcome.message.contains(QStringLiteral("尚不能备份服务器数据库")));
+    QVERIFY2(
+        r.outcome.message.contains(QStringLiteral("没有找到备份服务器数据库所需的程序pg_dump")),
+        qPrintable(r.outcome.message));
     QVERIFY(QDir(target.path()).isEmpty());
 }
 

@@ -103,14 +103,14 @@ void TestMaintenanceScreens::backupScreen()
         // backing up into the chosen folder without storing it
         prompter.clear();
         screen.findChild<QPushButton*>(QStringLiteral("btnBackup"))->click();
-        if (db.backend() == Backend::Sqlite) {
-            QCOMPARE(prompter.texts(), QStringList{QStringLiteral("备份成功")});
-            QCOMPARE(prompter.prompts().first().caption, QStringLiteral("提示"));
-            QVERIFY(
-                QFileInfo(QDir(target.path()).filePath(QStringLiteral("26-12-09.db"))).isFile());
-        } else {
-            QVERIFY(prompter.texts().first().contains(QStringLiteral("尚不能备份服务器数据库")));
-        }
+        // a server database is dumped by pg_dump under the day's name
+        QCOMPARE(prompter.texts(), QStringList{QStringLiteral("备份成功")});
+        QCOMPARE(prompter.prompts().first().caption, QStringLiteral("提示"));
+        QVERIFY(QFileInfo(QDir(target.path())
+                              .filePath(db.backend() == Backend::Sqlite
+                                            ? QStringLiteral("26-12-09.db")
+                                            : QStringLiteral("26-12-09.sql")))
+                    .isFile());
     }
     // not stored: a new screen shows none
     {
@@ -127,14 +127,12 @@ void TestMaintenanceScreens::backupScreen()
     }
     Tfrmbackup again;
     QCOMPARE(QDir(again.folder()), QDir(target.path()));
-    if (db.backend() == Backend::Sqlite) {
-        // a folder that went away
-        QVERIFY(QDir(target.path()).removeRecursively());
-        prompter.clear();
-        again.backUp();
-        QVERIFY(prompter.texts().first().startsWith(QStringLiteral("备份失败，错误代码为：")));
-        QCOMPARE(prompter.prompts().first().caption, QStringLiteral("重要信息"));
-    }
+    // a folder that went away
+    QVERIFY(QDir(target.path()).removeRecursively());
+    prompter.clear();
+    again.backUp();
+    QVERIFY(prompter.texts().first().startsWith(QStringLiteral("备份失败，错误代码为：")));
+    QCOMPARE(prompter.prompts().first().caption, QStringLiteral("重要信息"));
     Clock::install(nullptr);
 }
 

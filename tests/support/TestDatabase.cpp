@@ -59,7 +59,12 @@ Backend TestDatabase::requestedBackend()
 
 bool TestDatabase::start(QString* reason)
 {
-    m_backend = requestedBackend();
+    return startOn(requestedBackend(), reason);
+}
+
+bool TestDatabase::startOn(Backend backend, QString* reason)
+{
+    m_backend = backend;
     m_dir = std::make_unique<QTemporaryDir>();
     DataFolder::setCurrent(m_dir->path());
     if (m_backend == Backend::Sqlite) {

@@ -19,6 +19,9 @@ public:
 
     // Opens an empty database; false with a reason when the backend is not available.
     bool start(QString* reason);
+    // The same on the given backend, whatever QUENLO_TEST_BACKEND says (suites that always
+    // need the server).
+    bool startOn(Backend backend, QString* reason);
     // start() plus the schema and the rows of a new installation.
     bool startInstalled(QString* reason, const QString& adminPassword = QStringLiteral("admin"));
 

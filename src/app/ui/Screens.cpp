@@ -1,6 +1,7 @@
 #include "app/ui/Screens.h"
 
 #include "app/ui/ScreenRegistry.h"
+#include "maintenance/ui/TDatabaselogin.h"
 #include "maintenance/ui/TfrmNdjs.h"
 #include "maintenance/ui/Tfrmbackup.h"
 #include "personnel/ui/TFrmRsbdRytb.h"
@@ -49,24 +50,25 @@ void RegisterScreens()
     screen<TFrmfylxgl>("TFrmfylxgl");
     screen<TfrmDdyljg>("TfrmDdyljg");
     screen<Tfrmdesignreport>("Tfrmdesignreport");
-    screen<TFrmCBDWRYQK>("TFrmCBDWRYQK");
-    screen<Tfrmjszhqk>("Tfrmjszhqk");
     screen<TfrmZyqkcx>("TfrmZyqkcx");
     screen<TfrmMzqkcx>("TfrmMzqkcx");
+    screen<TFrmCBDWRYQK>("TFrmCBDWRYQK");
+    screen<Tfrmjszhqk>("Tfrmjszhqk");
     screen<TFrmYhgl>("TFrmYhgl");
     screen<TUpdatePwd>("TUpdatePwd");
     screen<TFrmCzrz>("TFrmCzrz");
-    screen<TFrmRsbdRytb>("TFrmRsbdRytb");
-    screen<TfrmDwdd>("TfrmDwdd");
-    screen<Tfrmrylb>("Tfrmrylb");
-    screen<TfrmNdjs>("TfrmNdjs");
-    screen<Tfrmbackup>("Tfrmbackup");
     screen<TfrmZybx>("TfrmZybx");
     screen<TfrmMzbx>("TfrmMzbx");
     screen<TfrmZydjcx>("TfrmZydjcx");
     screen<TfrmMzDjCx>("TfrmMzDjCx");
     screen<TfrmMzDjCxHy>("TfrmMzDjCxHy");
     screen<TfrmZydjcxHy>("TfrmZydjcxHy");
+    screen<TFrmRsbdRytb>("TFrmRsbdRytb");
+    screen<TfrmDwdd>("TfrmDwdd");
+    screen<Tfrmrylb>("Tfrmrylb");
+    screen<TfrmNdjs>("TfrmNdjs");
+    screen<Tfrmbackup>("Tfrmbackup");
+    screen<TDatabaselogin>("TDatabaselogin");
     // the cancellation screens show a voucher's lines in the query screens' line detail
     VoucherCancelScreen::setLineDetail(
         [](QWidget* parent, VoucherCancelScreen::Kind kind, qint64 lsh) {

@@ -9,6 +9,7 @@
 #include "base/ui/PlatformTranslations.h"
 #include "db/ConnectionConfig.h"
 #include "db/Database.h"
+#include "maintenance/ui/TDatabaselogin.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -22,6 +23,10 @@ Startup::Startup()
     offerSetup = [] {
         TFrmSetup dialog(DataFolder::current());
         return dialog.exec() == QDialog::Accepted;
+    };
+    connectionDialog = [] {
+        TDatabaselogin dialog;
+        dialog.exec();
     };
 }
 
@@ -37,14 +42,34 @@ void Startup::connect()
     const ConnectionSettings settings = ConnectionConfig::load();
     if (settings.backend == Backend::Sqlite && !QFileInfo::exists(settings.sqliteFile))
         offerSetup();
-    if (Database::open(settings) && Database::schemaVersion() > 0) {
-        m_splash->ShowProgress(QStringLiteral("数据库连接成功"), 250);
-        m_splash->repaint();
+    if (tryOpen())
         return;
-    }
-    Database::close();
     ShowMessageBox(QStringLiteral("数据库连接信息已经失效，无法连接指定数据库，请重新设定连接信息"),
                    QString(), PromptIcon::None, PromptButton::Ok);
+    if (settings.backend != Backend::Postgres)
+        return;
+    // A server that cannot be reached must not lock the office out: the settings can be
+    // corrected here (or the folder switched back to its own file with "quenloctl use sqlite").
+    if (ShowMessageBox(QStringLiteral("是否现在设置数据库连接？"), QStringLiteral("提示信息"),
+                       PromptIcon::Question,
+                       PromptButton::Yes | PromptButton::No) != PromptButton::Yes)
+        return;
+    connectionDialog();
+    if (!tryOpen())
+        ShowMessageBox(
+            QStringLiteral("数据库连接信息已经失效，无法连接指定数据库，请重新设定连接信息"),
+            QString(), PromptIcon::None, PromptButton::Ok);
+}
+
+bool Startup::tryOpen()
+{
+    if (Database::open(ConnectionConfig::load()) && Database::schemaVersion() > 0) {
+        m_splash->ShowProgress(QStringLiteral("数据库连接成功"), 250);
+        m_splash->repaint();
+        return true;
+    }
+    Database::close();
+    return false;
 }
 
 bool Startup::run()

@@ -6,9 +6,9 @@
 class TFlashShow;
 class TMain;
 
-// The start-up sequence: splash, connection (offering set-up for a folder without a database),
-// main window, login, fade, main window shown. The login and the set-up offer can be replaced
-// so that a test drives them.
+// The start-up sequence: splash, connection (offering set-up for a folder without a database,
+// and the connection settings when the server cannot be reached), main window, login, fade,
+// main window shown. The dialogs can be replaced so that a test drives them.
 class Startup
 {
 public:
@@ -18,6 +18,8 @@ public:
     // Runs the dialogs; true when the program goes on to the event loop.
     std::function<bool(TMain&)> login;
     std::function<bool()> offerSetup;
+    // Shows the connection settings dialog (offered when the server cannot be reached).
+    std::function<void()> connectionDialog;
 
     bool run();
 
@@ -27,6 +29,7 @@ public:
 
 private:
     void connect();
+    bool tryOpen();
 
     std::unique_ptr<TFlashShow> m_splash;
     std::unique_ptr<TMain> m_main;

@@ -213,6 +213,12 @@ void TMain::showOperatorStatus()
     GetLocalIPv4(address);
     m_panels[1]->setText(QStringLiteral("本机IP地址：") + address);
     m_panels[2]->setText(TfrmAbout::supportLine());
+    // with several desktops on one server, which database this one works on; the panel runs
+    // past the window's edge, so its text starts at its left end and shows whole as a tip
+    const QString database = Database::describeOpen();
+    m_panels[3]->setText(database.isEmpty() ? QString() : QStringLiteral("数据库：") + database);
+    m_panels[3]->setToolTip(m_panels[3]->text());
+    m_panels[3]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 void TMain::showOrganization()
