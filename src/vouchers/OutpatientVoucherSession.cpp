@@ -399,6 +399,11 @@ ServiceOutcome OutpatientVoucherSession::settle()
                 Transaction t;
                 if (!lockOpenHeader(m_lsh))
                     return lostVoucher();
+                // the room under the limit is read with the person's row locked, so that two
+                // clerks settling for the same person at once cannot both spend it
+                if (RunScratchSql(QStringLiteral("update grxx set mzlj = mzlj where idbh = ?"),
+                                  {m_person.idbh}) != 1)
+                    return lostVoucher();
                 std::optional<QString> message;
                 if (currentAmounts(&message) != shown) {
                     m_preview.reset();
