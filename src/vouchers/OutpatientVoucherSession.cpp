@@ -42,12 +42,9 @@ YearParameters yearParameters()
     return p;
 }
 
-// Locks the header row for the rest of the transaction and tells whether it is still open.
 bool lockOpenHeader(qint64 lsh)
 {
-    return RunScratchSql(QStringLiteral("update mzzz set sfyjs = sfyjs where lsh = ? and "
-                                        "sfyjs = ? and sfycx = ?"),
-                         {lsh, No, No}) == 1;
+    return LockOpenVoucherHeader(QStringLiteral("mzzz"), lsh);
 }
 
 bool digitsOnly(const QString& text)

@@ -46,15 +46,20 @@ std::optional<ServiceOutcome> tooLong(const QString& column, const QString& labe
                                    column);
 }
 
-// Locks the header row for the rest of the transaction and tells whether it is still open.
-// An update takes the row lock on PostgreSQL and the write lock on SQLite alike.
 bool lockOpenHeader(qint64 lsh)
 {
-    return RunScratchSql(QStringLiteral("update zyzz set sfyjs = sfyjs where lsh = ? and "
-                                        "sfyjs = ? and sfycx = ?"),
-                         {lsh, No, No}) == 1;
+    return LockOpenVoucherHeader(QStringLiteral("zyzz"), lsh);
 }
 } // namespace
+
+bool LockOpenVoucherHeader(const QString& headerTable, qint64 lsh)
+{
+    // an update takes the row lock on PostgreSQL and the write lock on SQLite alike
+    return RunScratchSql(QStringLiteral("update %1 set sfyjs = sfyjs where lsh = ? and "
+                                        "sfyjs = ? and sfycx = ?")
+                             .arg(headerTable),
+                         {lsh, No, No}) == 1;
+}
 
 VoucherSession::PersonSearch VoucherSession::findPersons(SearchBy by, const QString& text)
 {

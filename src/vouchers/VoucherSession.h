@@ -12,6 +12,10 @@
 #include <optional>
 
 // The person a voucher is entered for, as read when the person is loaded.
+// Locks a voucher header row (zyzz or mzzz, a fixed name from code) for the rest of the
+// transaction and tells whether the voucher is still open (neither settled nor cancelled).
+bool LockOpenVoucherHeader(const QString& headerTable, qint64 lsh);
+
 struct VoucherPerson
 {
     qint64 idbh = 0;
