@@ -2,20 +2,22 @@
 
 #include "sheets/SheetReader.h"
 
-// The first worksheet of an .xls (BIFF) file, read with libfreexl. Whole and fractional
-// numbers are numbers; freexl gives formula and boolean cells no value, so they read empty.
+// The first worksheet of an .xls (BIFF) file. libfreexl, which reads the format, reads past
+// its own buffers on some damaged files, so it runs in a separate program (quenlo-xls-reader,
+// beside this program or in ../libexec/quenlo/): whatever a file does to that program, this one
+// only sees a failed read.
 class XlsReader : public SheetReader
 {
 public:
-    ~XlsReader() override;
     bool open(const QString& path);
     bool next(SheetRow& row) override;
-    qint64 progressDone() const override { return m_row; }
-    qint64 progressTotal() const override { return m_rows; }
+    qint64 progressDone() const override { return m_next; }
+    qint64 progressTotal() const override { return m_rows.size(); }
+
+    // The reader program's path; empty when it cannot be found.
+    static QString readerProgram();
 
 private:
-    const void* m_handle = nullptr;
-    unsigned m_rows = 0;
-    unsigned short m_columns = 0;
-    unsigned m_row = 0;
+    QList<SheetRow> m_rows;
+    qsizetype m_next = 0;
 };

@@ -334,6 +334,13 @@ void TestSheetReader::malformed_data()
     QVERIFY(WriteZip(cutXml, members));
     QTest::newRow("xml cut short") << cutXml << "the sheet is damaged after row 2";
     QTest::newRow("zero bytes") << write(QStringLiteral("empty.xlsx"), {}) << "the file is empty";
+    QFile xls(fixture("persons.xls"));
+    QVERIFY(xls.open(QIODevice::ReadOnly));
+    QTest::newRow("xls cut short") << write(QStringLiteral("cut.xls"), xls.readAll().left(1500))
+                                   << "the file is damaged or not an .xls workbook";
+    // makes libfreexl read 64 KB past a buffer on its stack (found by fuzzing)
+    QTest::newRow("xls libfreexl overreads")
+        << fixture("damaged-freexl.xls") << "the file is damaged or not an .xls workbook";
     QTest::newRow("lone quote") << write(QStringLiteral("quote.csv"),
                                          "姓名,性别\n\"张三,男\n李四,女\n")
                                 << "row 2: a quoted field has no closing quote";
