@@ -16,7 +16,7 @@ seconds=${1:-30}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(fuzz_xlsx fuzz_xls fuzz_ods fuzz_csv fuzz_report_template fuzz_layout_store fuzz_js_ini)
+  targets=(fuzz_xlsx fuzz_xls fuzz_xls_stream fuzz_ods fuzz_csv fuzz_report_template fuzz_layout_store fuzz_js_ini)
 fi
 # line tables are all a sanitizer report needs; -O1 keeps the build short
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
