@@ -49,7 +49,9 @@ TdwFrm::TdwFrm(QWidget* parent)
     toolbar->addStretch();
     layout->addLayout(toolbar);
     auto* search = new QHBoxLayout;
+    m_number->setObjectName(QStringLiteral("EdtDwbh"));
     m_number->setMaxLength(8);
+    m_name->setObjectName(QStringLiteral("EdtDwmc"));
     m_name->setMaxLength(50);
     search->addWidget(new QLabel(QStringLiteral("单位编号："), this));
     search->addWidget(m_number);
