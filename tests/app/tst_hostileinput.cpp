@@ -395,6 +395,8 @@ void TestHostileInput::everyTextField_data()
         {"backslash", QStringLiteral("\\")},
         {"200 characters", QString(200, QChar(0x6D4B))},
         {"emoji", QStringLiteral("😀")},
+        // one character short of the field's limit, then an emoji the limit cuts through
+        {"emoji across the limit", QStringLiteral("😀")},
         {"empty", QString()}};
     for (auto it = m_forms.cbegin(); it != m_forms.cend(); ++it)
         for (const auto& [tag, value] : values)
