@@ -19,6 +19,7 @@
 #include "support/TestDatabase.h"
 #include "users/ui/UserDialogs.h"
 #include "vouchers/VoucherFixture.h"
+#include "vouchers/ui/TfrmSelectYlxm.h"
 #include "vouchers/ui/TfrmZybx.h"
 
 #include <QAbstractItemView>
@@ -264,6 +265,10 @@ void TestHostileInput::addForms()
     m_forms[QStringLiteral("TFrmCzrz")].searches = {{QStringLiteral("EdtName"), {"czy"}},
                                                     {QStringLiteral("EdtAction"), {"cz"}}};
     m_forms[QStringLiteral("TFrmCBDWRYQK")].searches = {{QStringLiteral("EdtXm"), {"xm"}}};
+    // the item picker of the voucher screens searches as it is typed in
+    Form& picker = m_forms[QStringLiteral("TfrmSelectYlxm")];
+    picker.open = [] { return new TfrmSelectYlxm; };
+    picker.searches = {{QStringLiteral("edtPybh"), {"pybh"}}, {QStringLiteral("edtMc"), {"mc"}}};
 
     // the editors behind the lists: fill the rest, then save
     const struct
