@@ -8,6 +8,8 @@ namespace {
 const QString ConnectionName = QStringLiteral("quenlo");
 Backend g_backend = Backend::Sqlite;
 int g_transactionDepth = 0;
+int g_failedStatements = 0;
+QString g_lastFailure;
 
 QString errorText(const QSqlError& e)
 {
@@ -19,6 +21,13 @@ QString errorText(const QSqlError& e)
 
 // Runs a statement, prepared with its bound values when it has any (PostgreSQL cannot
 // prepare DDL, so statements without values run directly). Failures throw.
+DatabaseError refused(const QSqlError& e)
+{
+    ++g_failedStatements;
+    g_lastFailure = errorText(e);
+    return DatabaseError(g_lastFailure, e.nativeErrorCode());
+}
+
 QSqlQuery run(const QString& sql, const QVariantList& values)
 {
     QSqlDatabase db = Database::connection();
@@ -34,13 +43,13 @@ QSqlQuery run(const QString& sql, const QVariantList& values)
         ok = q.exec(sql);
     } else {
         if (!q.prepare(sql))
-            throw DatabaseError(errorText(q.lastError()), q.lastError().nativeErrorCode());
+            throw refused(q.lastError());
         for (int i = 0; i < values.size(); ++i)
             q.bindValue(i, values.at(i));
         ok = q.exec();
     }
     if (!ok)
-        throw DatabaseError(errorText(q.lastError()), q.lastError().nativeErrorCode());
+        throw refused(q.lastError());
     return q;
 }
 
@@ -216,8 +225,18 @@ void Database::commit()
     if (!db.commit()) {
         const QSqlError e = db.lastError();
         db.rollback();
-        throw DatabaseError(errorText(e), e.nativeErrorCode());
+        throw refused(e);
     }
+}
+
+int Database::failedStatements()
+{
+    return g_failedStatements;
+}
+
+QString Database::lastFailure()
+{
+    return g_lastFailure;
 }
 
 void Database::rollback()

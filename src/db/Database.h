@@ -76,6 +76,12 @@ bool inTransaction();
 void beginTransaction();
 void commit();
 void rollback();
+
+// Statements the database refused since the program started, and the last refusal's text:
+// input that reaches the database unchecked shows up here even where a screen swallows the
+// error.
+int failedStatements();
+QString lastFailure();
 } // namespace Database
 
 // Runs a select with bound values and returns the query positioned before the first row.

@@ -22,12 +22,22 @@ bool ScreenRegistry::contains(const QString& className)
     return factories().contains(className);
 }
 
-bool ScreenRegistry::open(const QString& className, QWidget* parent)
+QStringList ScreenRegistry::classNames()
+{
+    QStringList names = factories().keys();
+    names.sort();
+    return names;
+}
+
+QDialog* ScreenRegistry::create(const QString& className, QWidget* parent)
 {
     const auto it = factories().constFind(className);
-    if (it == factories().constEnd())
-        return false;
-    std::unique_ptr<QDialog> screen(it.value()(parent));
+    return it == factories().constEnd() ? nullptr : it.value()(parent);
+}
+
+bool ScreenRegistry::open(const QString& className, QWidget* parent)
+{
+    std::unique_ptr<QDialog> screen(create(className, parent));
     if (!screen)
         return false;
     screen->exec();

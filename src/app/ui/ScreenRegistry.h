@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QDialog;
@@ -12,6 +13,10 @@ namespace ScreenRegistry {
 using Factory = std::function<QDialog*(QWidget* parent)>;
 void add(const QString& className, Factory factory);
 bool contains(const QString& className);
+// The registered class names, sorted.
+QStringList classNames();
+// A new screen (not shown), nullptr when no screen of that name exists.
+QDialog* create(const QString& className, QWidget* parent);
 // Shows the screen modally; false when no screen of that name exists.
 bool open(const QString& className, QWidget* parent);
 } // namespace ScreenRegistry

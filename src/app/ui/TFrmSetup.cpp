@@ -4,6 +4,7 @@
 #include "base/Prompter.h"
 #include "base/ui/DialogButtons.h"
 #include "base/ui/EnterToNextFilter.h"
+#include "base/ui/InputLimit.h"
 #include "setup/DatabaseSetup.h"
 
 #include <QFormLayout>
@@ -19,7 +20,7 @@ TFrmSetup::TFrmSetup(const QString& folder, QWidget* parent) : QDialog(parent), 
     setWindowTitle(QStringLiteral("建立新的数据库"));
     m_org = new QLineEdit(this);
     m_org->setObjectName(QStringLiteral("EdtOrganization"));
-    m_org->setMaxLength(100);
+    LimitInput(m_org, 100);
     m_year = new QLineEdit(QString::number(Clock::today().year()), this);
     m_year->setObjectName(QStringLiteral("EdtYear"));
     m_year->setValidator(
@@ -27,11 +28,11 @@ TFrmSetup::TFrmSetup(const QString& folder, QWidget* parent) : QDialog(parent), 
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("EdtPassword"));
     m_password->setEchoMode(QLineEdit::Password);
-    m_password->setMaxLength(20);
+    LimitInput(m_password, 20);
     m_repeat = new QLineEdit(this);
     m_repeat->setObjectName(QStringLiteral("EdtRepeat"));
     m_repeat->setEchoMode(QLineEdit::Password);
-    m_repeat->setMaxLength(20);
+    LimitInput(m_repeat, 20);
     auto* form = new QFormLayout;
     form->addRow(new QLabel(QStringLiteral("数据目录：%1 中还没有数据库。").arg(folder), this));
     form->addRow(QStringLiteral("单位名称："), m_org);

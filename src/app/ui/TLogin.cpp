@@ -5,6 +5,7 @@
 #include "base/OperatorContext.h"
 #include "base/ui/CharacterFilter.h"
 #include "base/ui/EnterToNextFilter.h"
+#include "base/ui/InputLimit.h"
 #include "base/ui/ShowOutcome.h"
 #include "db/Database.h"
 
@@ -29,11 +30,11 @@ TLogin::TLogin(TMain* main, QWidget* parent)
     title->setAlignment(Qt::AlignCenter);
     m_user = new QLineEdit(this);
     m_user->setObjectName(QStringLiteral("EdtUser"));
-    m_user->setMaxLength(10);
+    LimitInput(m_user, 10);
     CharacterFilter::install(m_user, CharacterFilter::Digits);
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("EdtPwd"));
-    m_password->setMaxLength(20);
+    LimitInput(m_password, 20);
     m_password->setEchoMode(QLineEdit::Password);
     m_ok = new QPushButton(QStringLiteral("确定"), this);
     m_ok->setObjectName(QStringLiteral("btnOK"));

@@ -1,5 +1,6 @@
 #include "edit/ui/RecordBinder.h"
 
+#include "base/ui/InputLimit.h"
 #include "edit/EditRecord.h"
 
 #include <QComboBox>
@@ -54,10 +55,11 @@ void RecordBinder::store(const QString& field, const QString& text)
 void RecordBinder::bind(QLineEdit* edit, const QString& field)
 {
     if (const int width = m_record->width(field); width > 0)
-        edit->setMaxLength(width);
-    // every change of the text, typed or set by code, reaches the field
+        LimitInput(edit, width);
+    // every change of the text, typed or set by code, reaches the field; the box's text as it
+    // stands, since the input limit may have changed it again during this signal
     connect(edit, &QLineEdit::textChanged, this,
-            [this, field](const QString& text) { store(field, text); });
+            [this, edit, field] { store(field, edit->text()); });
     remember(edit, field);
 }
 
@@ -92,10 +94,10 @@ void RecordBinder::bind(QComboBox* combo, const QString& field)
 {
     if (QLineEdit* edit = combo->lineEdit())
         if (const int width = m_record->width(field); width > 0)
-            edit->setMaxLength(width);
+            LimitInput(edit, width);
     // An editable box reports every change of its text here, a fixed one every choice.
     connect(combo, &QComboBox::currentTextChanged, this,
-            [this, field](const QString& text) { store(field, text); });
+            [this, combo, field] { store(field, combo->currentText()); });
     remember(combo, field);
 }
 

@@ -1,6 +1,7 @@
 #include "personnel/ui/TFrmRsbdRytb.h"
 
 #include "base/ui/CharacterFilter.h"
+#include "base/ui/InputLimit.h"
 #include "base/ui/ListScreenKeys.h"
 #include "base/ui/ShowOutcome.h"
 #include "grid/ui/DataGrid.h"
@@ -19,7 +20,7 @@ QLineEdit* box(QWidget* parent, const char* name, int width, bool enabled = true
 {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(width);
+    LimitInput(e, width);
     e->setEnabled(enabled);
     return e;
 }

@@ -2,6 +2,7 @@
 
 #include "base/Prompter.h"
 #include "base/ui/CharacterFilter.h"
+#include "base/ui/InputLimit.h"
 #include "base/ui/ListScreenKeys.h"
 #include "base/ui/ShowOutcome.h"
 #include "db/Database.h"
@@ -37,11 +38,11 @@ Tfrmrylb::Tfrmrylb(QWidget* parent) : QDialog(parent), m_grid(new DataGrid(this)
     auto* findLayout = new QHBoxLayout(find);
     m_number = new QLineEdit(find);
     m_number->setObjectName(QStringLiteral("edNumber"));
-    m_number->setMaxLength(10);
+    LimitInput(m_number, 10);
     CharacterFilter::install(m_number, CharacterFilter::Digits);
     m_name = new QLineEdit(find);
     m_name->setObjectName(QStringLiteral("edName"));
-    m_name->setMaxLength(8);
+    LimitInput(m_name, 8);
     findLayout->addWidget(new QLabel(QStringLiteral("编    号"), find));
     findLayout->addWidget(m_number);
     findLayout->addWidget(new QLabel(QStringLiteral("姓    名"), find));
@@ -83,13 +84,14 @@ Tfrmrylb::Tfrmrylb(QWidget* parent) : QDialog(parent), m_grid(new DataGrid(this)
     search(1, QString()); // an empty list with its columns
     m_grid->prepareColumns(QStringLiteral("Grid.ini"), QStringLiteral("rylbxg"));
 
-    connect(m_number, &QLineEdit::textChanged, this, [this](const QString& t) {
-        if (!t.isEmpty())
-            search(1, t);
+    // the box's text as it stands: the input limit may have changed it during the signal
+    connect(m_number, &QLineEdit::textChanged, this, [this] {
+        if (!m_number->text().isEmpty())
+            search(1, m_number->text());
     });
-    connect(m_name, &QLineEdit::textChanged, this, [this](const QString& t) {
-        if (!t.isEmpty())
-            search(2, t);
+    connect(m_name, &QLineEdit::textChanged, this, [this] {
+        if (!m_name->text().isEmpty())
+            search(2, m_name->text());
     });
     connect(m_grid, &DataGrid::currentRowChanged, this, [this] { showCurrentRow(); });
     // choosing a category puts the current row into edit state

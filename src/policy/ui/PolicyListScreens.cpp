@@ -1,6 +1,7 @@
 #include "policy/ui/PolicyListScreens.h"
 
 #include "base/ui/CharacterFilter.h"
+#include "base/ui/InputLimit.h"
 #include "base/ui/ListScreenKeys.h"
 #include "base/ui/ShowOutcome.h"
 #include "grid/ui/DataGrid.h"
@@ -79,7 +80,7 @@ QLineEdit* valueEdit(const char* name, int maxLength, const QString& allowed)
     auto* e = new QLineEdit;
     e->setObjectName(QString::fromLatin1(name));
     if (maxLength > 0)
-        e->setMaxLength(maxLength);
+        LimitInput(e, maxLength);
     CharacterFilter::install(e, allowed);
     return e;
 }

@@ -3,6 +3,7 @@
 #include "base/ui/CharacterFilter.h"
 #include "base/ui/DialogButtons.h"
 #include "base/ui/EnterToNextFilter.h"
+#include "base/ui/InputLimit.h"
 #include "base/ui/ShowOutcome.h"
 #include "policy/DeductibleService.h"
 #include "policy/RatioBandService.h"
@@ -26,7 +27,7 @@ QLineEdit* field(QDialog* d, const QString& name, const QString& value, int maxL
 {
     auto* e = new QLineEdit(value, d);
     e->setObjectName(name);
-    e->setMaxLength(maxLength);
+    LimitInput(e, maxLength);
     if (!allowed.isEmpty())
         CharacterFilter::install(e, allowed);
     return e;

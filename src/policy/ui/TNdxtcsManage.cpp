@@ -3,6 +3,7 @@
 #include "base/ui/CharacterFilter.h"
 #include "base/ui/DialogButtons.h"
 #include "base/ui/EnterToNextFilter.h"
+#include "base/ui/InputLimit.h"
 #include "base/ui/ShowOutcome.h"
 
 #include <QFormLayout>
@@ -34,7 +35,7 @@ TNdxtcsManage::TNdxtcsManage(Mode mode, const YearParameterService::Entry& entry
     for (const auto& f : fields) {
         auto* e = new QLineEdit(f.value, this);
         e->setObjectName(f.name);
-        e->setMaxLength(f.maxLength);
+        LimitInput(e, f.maxLength);
         CharacterFilter::install(e, CharacterFilter::Decimal);
         form->addRow(QString::fromUtf8(f.label), e);
         m_edits.insert(f.name, e);

@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/OperatorContext.h"
 #include "base/Prompter.h"
+#include "base/ui/InputLimit.h"
 #include "base/ui/ListScreenKeys.h"
 #include "base/ui/ShowOutcome.h"
 #include "db/Database.h"
@@ -90,7 +91,7 @@ TFrmCBDWRYQK::TFrmCBDWRYQK(QWidget* parent)
     int at = 0;
     for (const auto& b : boxes) {
         b.box->setObjectName(QString::fromLatin1(b.name));
-        b.box->setMaxLength(b.maxLength);
+        LimitInput(b.box, b.maxLength);
         grid->addWidget(new QLabel(QString::fromUtf8(b.label), locate), at / 3, (at % 3) * 2);
         grid->addWidget(b.box, at / 3, (at % 3) * 2 + 1);
         keys->addSearch(b.box, findButton);

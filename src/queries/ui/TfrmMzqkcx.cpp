@@ -1,6 +1,7 @@
 #include "queries/ui/TfrmMzqkcx.h"
 
 #include "base/Prompter.h"
+#include "base/ui/InputLimit.h"
 #include "db/Database.h"
 #include "grid/ui/DataGrid.h"
 #include "queries/ui/TfrmMzmxqkcx.h"
@@ -20,7 +21,7 @@ TfrmMzqkcx::TfrmMzqkcx(QWidget* parent)
     setObjectName(QStringLiteral("TfrmMzqkcx"));
     setWindowTitle(QStringLiteral("门诊情况查询"));
     m_position->setObjectName(QStringLiteral("Edit3"));
-    m_position->setMaxLength(20);
+    LimitInput(m_position, 20);
     m_category->setObjectName(QStringLiteral("DBLookupComboboxEh3"));
     m_byDate->setObjectName(QStringLiteral("CheckBox2"));
 

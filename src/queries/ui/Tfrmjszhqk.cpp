@@ -3,6 +3,7 @@
 #include "base/OperatorContext.h"
 #include "base/Prompter.h"
 #include "base/ui/CharacterFilter.h"
+#include "base/ui/InputLimit.h"
 #include "base/ui/ListScreenKeys.h"
 #include "base/ui/ShowOutcome.h"
 #include "db/Database.h"
@@ -61,7 +62,7 @@ Tfrmjszhqk::Tfrmjszhqk(QWidget* parent)
     auto* personSearch = makeButton(unitGroup, "查询", "SpeedButton2", [this] { searchPerson(); });
     for (QLineEdit* box : {m_unitNumber, m_personNumber}) {
         box->setParent(unitGroup);
-        box->setMaxLength(10);
+        LimitInput(box, 10);
         CharacterFilter::install(box, CharacterFilter::Digits);
     }
     keys->addSearch(m_unitNumber, unitSearch);

@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/OperatorContext.h"
 #include "base/Prompter.h"
+#include "base/ui/InputLimit.h"
 #include "base/ui/ListScreenKeys.h"
 #include "base/ui/ShowOutcome.h"
 #include "db/Database.h"
@@ -36,11 +37,11 @@ VoucherQueryScreen::VoucherQueryScreen(VoucherKind kind, const QString& section,
 {
     resize(1100, 680);
     m_number->setObjectName(QStringLiteral("Edit1"));
-    m_number->setMaxLength(18);
+    LimitInput(m_number, 18);
     m_name->setObjectName(QStringLiteral("Edit2"));
-    m_name->setMaxLength(8);
+    LimitInput(m_name, 8);
     m_unitNumber->setObjectName(QStringLiteral("Edit4"));
-    m_unitNumber->setMaxLength(18);
+    LimitInput(m_unitNumber, 18);
     m_unit->setObjectName(QStringLiteral("DBLookupComboboxEh1"));
     m_unit->setMinimumWidth(140);
     m_hospital->setObjectName(QStringLiteral("DBLookupComboboxEh2"));

@@ -2,6 +2,7 @@
 
 #include "base/Prompter.h"
 #include "base/ui/DialogButtons.h"
+#include "base/ui/InputLimit.h"
 #include "base/ui/ListScreenKeys.h"
 #include "base/ui/ShowOutcome.h"
 #include "db/Database.h"
@@ -133,9 +134,9 @@ CodeTableDialog::CodeTableDialog(const CodeTable& table, qint64 key, const QStri
     number->setObjectName(QStringLiteral("EdtBh"));
     number->setEnabled(false);
     m_name->setObjectName(QStringLiteral("EdtName"));
-    m_name->setMaxLength(widthOf(table.table, table.nameColumn));
+    LimitInput(m_name, widthOf(table.table, table.nameColumn));
     m_description->setObjectName(QStringLiteral("EdtMs"));
-    m_description->setMaxLength(widthOf(table.table, QStringLiteral("ms")));
+    LimitInput(m_description, widthOf(table.table, QStringLiteral("ms")));
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("编   号"), number);
     form->addRow(table.nameLabel, m_name);

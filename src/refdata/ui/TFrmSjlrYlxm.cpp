@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/OperatorContext.h"
 #include "base/Prompter.h"
+#include "base/ui/InputLimit.h"
 #include "db/Database.h"
 #include "grid/ListPrint.h"
 #include "grid/ui/DataGrid.h"
@@ -66,12 +67,12 @@ TFrmSjlrYlxm::TFrmSjlrYlxm(QWidget* parent)
     auto* row = new QHBoxLayout(searchPanel());
     row->setContentsMargins(6, 2, 6, 2);
     m_name->setObjectName(QStringLiteral("EdtMc"));
-    m_name->setMaxLength(40);
+    LimitInput(m_name, 40);
     m_class->setObjectName(QStringLiteral("CmbXmlb"));
     m_class->addItems({QString(), QStringLiteral("全部"), QStringLiteral("甲类药品"),
                        QStringLiteral("乙类药品")});
     m_pinyin->setObjectName(QStringLiteral("EdtPybh"));
-    m_pinyin->setMaxLength(12);
+    LimitInput(m_pinyin, 12);
     m_search = new QPushButton(QStringLiteral("查 询"), searchPanel());
     m_search->setObjectName(QStringLiteral("BtnSearch"));
     m_all = new QPushButton(QStringLiteral("全部显示"), searchPanel());

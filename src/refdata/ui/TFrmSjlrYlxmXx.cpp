@@ -1,6 +1,7 @@
 #include "refdata/ui/TFrmSjlrYlxmXx.h"
 
 #include "base/Prompter.h"
+#include "base/ui/InputLimit.h"
 #include "base/ui/ShowOutcome.h"
 #include "db/Database.h"
 #include "edit/EditRecord.h"
@@ -60,10 +61,10 @@ TFrmSjlrYlxmXx::TFrmSjlrYlxmXx(qint64 bh, QWidget* parent) : TFrmTemplateEditDia
     line("mc", "名称");
     list("xmlb", "项目类别", ItemService::classes());
     // 0 to 1 with up to four decimals
-    line("zfbl", "自负比例")->setMaxLength(6);
+    LimitInput(line("zfbl", "自负比例"), 6);
     line("jx", "剂型");
     line("gg", "规格");
-    line("dj", "单价")->setMaxLength(8);
+    LimitInput(line("dj", "单价"), 8);
     QLineEdit* pinyin = line("pybh", nullptr);
     pinyin->hide();
     grid->setRowStretch(row, 1);

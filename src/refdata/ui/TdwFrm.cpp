@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/OperatorContext.h"
 #include "base/Prompter.h"
+#include "base/ui/InputLimit.h"
 #include "base/ui/ListScreenKeys.h"
 #include "db/Database.h"
 #include "grid/ListPrint.h"
@@ -49,8 +50,10 @@ TdwFrm::TdwFrm(QWidget* parent)
     toolbar->addStretch();
     layout->addLayout(toolbar);
     auto* search = new QHBoxLayout;
-    m_number->setMaxLength(8);
-    m_name->setMaxLength(50);
+    m_number->setObjectName(QStringLiteral("EdtDwbh"));
+    LimitInput(m_number, 8);
+    m_name->setObjectName(QStringLiteral("EdtDwmc"));
+    LimitInput(m_name, 50);
     search->addWidget(new QLabel(QStringLiteral("单位编号："), this));
     search->addWidget(m_number);
     auto* byNumber = new QPushButton(QStringLiteral("查询"), this);

@@ -4,6 +4,7 @@
 #include "base/OperatorContext.h"
 #include "base/Prompter.h"
 #include "base/ui/DialogButtons.h"
+#include "base/ui/InputLimit.h"
 #include "base/ui/ListScreenKeys.h"
 #include "base/ui/ShowOutcome.h"
 #include "db/Database.h"
@@ -63,7 +64,7 @@ TfrmDdyljg::TfrmDdyljg(QWidget* parent)
     layout->addWidget(bar);
     auto* search = new QHBoxLayout;
     m_name->setObjectName(QStringLiteral("EdtMc"));
-    m_name->setMaxLength(widthOf("mc"));
+    LimitInput(m_name, widthOf("mc"));
     search->addWidget(new QLabel(QStringLiteral("医院名称："), this));
     search->addWidget(m_name);
     auto button = [&](const char* text, const char* name, auto slot) {
@@ -210,7 +211,7 @@ TfrmDdyljgMx::TfrmDdyljgMx(qint64 bh, QWidget* parent)
         auto* e = new QLineEdit(group);
         e->setObjectName(QString::fromLatin1(name));
         if (maxLength > 0)
-            e->setMaxLength(maxLength);
+            LimitInput(e, maxLength);
         form->addRow(QString::fromUtf8(label), e);
         m_edits.insert(e->objectName(), e);
         return e;

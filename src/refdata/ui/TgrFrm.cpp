@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/OperatorContext.h"
 #include "base/Prompter.h"
+#include "base/ui/InputLimit.h"
 #include "base/ui/ListScreenKeys.h"
 #include "db/Database.h"
 #include "grid/ListPrint.h"
@@ -136,7 +137,7 @@ TgrFrm::TgrFrm(QWidget* parent)
     int row = 0;
     for (const auto& s : searches) {
         s.box->setObjectName(QString::fromLatin1(s.name));
-        s.box->setMaxLength(s.maxLength);
+        LimitInput(s.box, s.maxLength);
         s.box->setParent(find);
         auto* go = new QPushButton(QStringLiteral("查询"), find);
         go->setObjectName(QString::fromLatin1(s.name) + QStringLiteral("Search"));

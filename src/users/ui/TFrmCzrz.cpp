@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/Prompter.h"
+#include "base/ui/InputLimit.h"
 #include "base/ui/ListScreenKeys.h"
 #include "base/ui/ShowOutcome.h"
 #include "db/Database.h"
@@ -82,10 +83,10 @@ TFrmCzrz::TFrmCzrz(QWidget* parent)
     auto* textsLayout = new QFormLayout(texts);
     m_name = new QLineEdit(texts);
     m_name->setObjectName(QStringLiteral("EdtName"));
-    m_name->setMaxLength(20);
+    LimitInput(m_name, 20);
     m_action = new QLineEdit(texts);
     m_action->setObjectName(QStringLiteral("EdtAction"));
-    m_action->setMaxLength(20);
+    LimitInput(m_action, 20);
     textsLayout->addRow(QStringLiteral("姓名："), m_name);
     textsLayout->addRow(QStringLiteral("操作内容："), m_action);
     criteria->addWidget(texts);

@@ -3,6 +3,7 @@
 #include "base/OperatorContext.h"
 #include "base/ServiceOutcome.h"
 #include "base/ui/DialogButtons.h"
+#include "base/ui/InputLimit.h"
 #include "base/ui/ShowOutcome.h"
 #include "db/OperationLog.h"
 #include "users/UserService.h"
@@ -27,7 +28,7 @@ QLineEdit* UserDialog::addField(const char* name, const char* label, int maxLeng
     auto* e = new QLineEdit(this);
     e->setObjectName(QString::fromLatin1(name));
     if (maxLength > 0)
-        e->setMaxLength(maxLength);
+        LimitInput(e, maxLength);
     if (secret)
         e->setEchoMode(QLineEdit::Password);
     auto* form = static_cast<QFormLayout*>(layout()->itemAt(0)->layout());

@@ -4,6 +4,7 @@
 #include "base/Prompter.h"
 #include "base/ui/CharacterFilter.h"
 #include "base/ui/EnterToNextFilter.h"
+#include "base/ui/InputLimit.h"
 #include "base/ui/ShowOutcome.h"
 #include "db/Database.h"
 #include "grid/ui/DataGrid.h"
@@ -69,12 +70,12 @@ TfrmMzbx::TfrmMzbx(QWidget* parent) : QDialog(parent)
 
     // 数据定位
     m_number = box("edtGrbh", true);
-    m_number->setMaxLength(10);
+    LimitInput(m_number, 10);
     CharacterFilter::install(m_number, CharacterFilter::Digits);
     m_searchNumber = new QPushButton(QStringLiteral("查 询(&F)"), this);
     m_searchNumber->setObjectName(QStringLiteral("BitBtn2"));
     m_searchName = box("edtCxXm", true);
-    m_searchName->setMaxLength(8);
+    LimitInput(m_searchName, 8);
     m_searchByName = new QPushButton(QStringLiteral("查 询(&F)"), this);
     m_searchByName->setObjectName(QStringLiteral("BitBtn1"));
     auto* locate = new QGroupBox(QStringLiteral("数据定位"), this);
@@ -134,10 +135,10 @@ TfrmMzbx::TfrmMzbx(QWidget* parent) : QDialog(parent)
     m_spec = box("edtGg", false);
     m_form = box("edtJx", false);
     m_price = box("edtDj", true);
-    m_price->setMaxLength(15);
+    LimitInput(m_price, 15);
     CharacterFilter::install(m_price, CharacterFilter::Decimal);
     m_quantity = box("edtSl", true);
-    m_quantity->setMaxLength(10);
+    LimitInput(m_quantity, 10);
     CharacterFilter::install(m_quantity, CharacterFilter::Digits);
     m_total = box("edtZj", false);
     auto* entry = new QHBoxLayout;

@@ -1,6 +1,7 @@
 #include "vouchers/ui/TfrmSelectGr.h"
 
 #include "base/ui/CharacterFilter.h"
+#include "base/ui/InputLimit.h"
 #include "grid/ui/DataGrid.h"
 
 #include <QGridLayout>
@@ -19,9 +20,9 @@ TfrmSelectGr::TfrmSelectGr(const PickerQueries::Query& initial, QWidget* parent)
     setWindowTitle(QStringLiteral("选择家属信息"));
     resize(760, 420);
     m_name->setObjectName(QStringLiteral("edtXm"));
-    m_name->setMaxLength(8);
+    LimitInput(m_name, 8);
     m_number->setObjectName(QStringLiteral("edtBh"));
-    m_number->setMaxLength(10);
+    LimitInput(m_number, 10);
     CharacterFilter::install(m_number, CharacterFilter::Digits);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setReadOnly(true);

@@ -1,5 +1,6 @@
 #include "vouchers/ui/TfrmSelectYlxm.h"
 
+#include "base/ui/InputLimit.h"
 #include "grid/ui/DataGrid.h"
 #include "refdata/ItemService.h"
 
@@ -30,9 +31,9 @@ TfrmSelectYlxm::TfrmSelectYlxm(QWidget* parent)
         return c;
     });
     m_pinyin->setObjectName(QStringLiteral("edtPybh"));
-    m_pinyin->setMaxLength(12);
+    LimitInput(m_pinyin, 12);
     m_name->setObjectName(QStringLiteral("edtMc"));
-    m_name->setMaxLength(40);
+    LimitInput(m_name, 40);
     m_ok->setObjectName(QStringLiteral("btnOK"));
     m_ok->setAutoDefault(false);
 

@@ -4,6 +4,7 @@
 #include "base/Prompter.h"
 #include "base/ui/CharacterFilter.h"
 #include "base/ui/EnterToNextFilter.h"
+#include "base/ui/InputLimit.h"
 #include "base/ui/ShowOutcome.h"
 #include "db/Database.h"
 #include "grid/ui/DataGrid.h"
@@ -72,12 +73,12 @@ TfrmZybx::TfrmZybx(QWidget* parent) : QDialog(parent)
     m_type = new QComboBox(this);
     m_type->setObjectName(QStringLiteral("cbFylx"));
     m_idNumber = box("edtSfzh", true);
-    m_idNumber->setMaxLength(20);
+    LimitInput(m_idNumber, 20);
     CharacterFilter::install(m_idNumber, CharacterFilter::Digits);
     m_searchId = new QPushButton(QStringLiteral("查 询(&F)"), this);
     m_searchId->setObjectName(QStringLiteral("BitBtn2"));
     m_searchName = box("edtCxXm", true);
-    m_searchName->setMaxLength(8);
+    LimitInput(m_searchName, 8);
     m_searchByName = new QPushButton(QStringLiteral("查 询(&F)"), this);
     m_searchByName->setObjectName(QStringLiteral("BitBtn1"));
     auto* locate = new QGroupBox(QStringLiteral("数据定位"), this);
@@ -115,7 +116,8 @@ TfrmZybx::TfrmZybx(QWidget* parent) : QDialog(parent)
     // the fields are capped at their columns' widths
     for (const auto& [edit, column] :
          {std::pair{m_department, "ks"}, std::pair{m_doctor, "ys"}, std::pair{m_diagnosis, "ryzd"}})
-        edit->setMaxLength(
+        LimitInput(
+            edit,
             Schema::table(QStringLiteral("zyzz"))->column(QString::fromLatin1(column))->width);
 
     auto* info = new QGroupBox(QStringLiteral("医疗信息"), this);
@@ -155,10 +157,10 @@ TfrmZybx::TfrmZybx(QWidget* parent) : QDialog(parent)
     m_spec = box("edtGg", false);
     m_form = box("edtJx", false);
     m_price = box("edtDj", true);
-    m_price->setMaxLength(15);
+    LimitInput(m_price, 15);
     CharacterFilter::install(m_price, CharacterFilter::Decimal);
     m_quantity = box("edtSl", true);
-    m_quantity->setMaxLength(10);
+    LimitInput(m_quantity, 10);
     CharacterFilter::install(m_quantity, CharacterFilter::Digits);
     m_total = box("edtZj", false);
     auto* entry = new QHBoxLayout;

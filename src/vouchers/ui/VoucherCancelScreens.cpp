@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/Prompter.h"
 #include "base/ui/CharacterFilter.h"
+#include "base/ui/InputLimit.h"
 #include "base/ui/ListScreenKeys.h"
 #include "base/ui/ShowOutcome.h"
 #include "db/Database.h"
@@ -40,7 +41,7 @@ QLineEdit* lineEdit(QWidget* parent, const char* name, int width)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setMaxLength(width);
+    LimitInput(edit, width);
     return edit;
 }
 
