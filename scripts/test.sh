@@ -5,7 +5,8 @@
 #   scripts/test.sh [CTEST ARGS]              build/ as usual
 #   scripts/test.sh --sanitize [CTEST ARGS]   build-sanitize/, built with AddressSanitizer and
 #                                             UndefinedBehaviorSanitizer (g++'s own); any
-#                                             report fails its suite
+#                                             report, of a suite or of a program it starts,
+#                                             fails the suite (tests/sanitize/run-suite.sh)
 #
 # A full ordinary run (no CTEST ARGS) ends with the fuzz targets, 30 seconds each
 # (scripts/fuzz.sh).
@@ -18,13 +19,12 @@ if [ "${1:-}" = "--sanitize" ]; then
   shift
   builddir=build-sanitize
   flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+  # line tables (-g1) are all a report's stack needs, and the build is far shorter
   cmake -S . -B "$builddir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
-    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DQUENLO_SANITIZE=ON >/dev/null
   cmake --build "$builddir" --parallel "$(nproc)"
-  # the first report ends the suite with a failure; leaks are reported at exit
-  export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
-  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 else
   scripts/build.sh
 fi
