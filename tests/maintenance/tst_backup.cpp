@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -151,7 +152,9 @@ void TestBackup::copiesWhileAnotherConnectionWrites()
     }
     QSqlDatabase::removeDatabase(Reader);
 
-    // a second backup the same day replaces the first whole, with the rows written since
+    // a second backup the same day replaces the first whole, with the rows written since,
+    // which are still in the database's write-ahead log only
+    QVERIFY(QFileInfo(db.settings().sqliteFile + QStringLiteral("-wal")).size() > 0);
     QVERIFY(BackupService::backUp(target.path()).outcome.ok);
     QCOMPARE(QDir(target.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("26-12-09.db")});
