@@ -81,9 +81,7 @@ QString dumpServer(const QString& path)
         return QStringLiteral("pg_dump：") + QString::fromLocal8Bit(dump.readAll()).trimmed();
     return {};
 }
-} // namespace
 
-namespace {
 // Removes what a backup killed midway left in the folder: its hidden temporary copy (named as
 // AtomicFile names it, ".yy-MM-dd.db.XXXXXX") and the journal SQLite kept beside it. Only
 // files nothing has written to for an hour go, so a backup running at the same moment keeps
