@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -336,6 +337,7 @@ void TestCrashSafety::killedMidAction()
 
     QRandomGenerator random(m_seed + salt);
     int wholeCount = 0, nothingCount = 0;
+    int midWrite = 0; // "nothing" though the killed process had begun writing
     for (int i = 0; i < Kills; ++i) {
         QVERIFY2(copyDatabase(base, folder, &why), qPrintable(why));
         QDir().mkpath(backupFolder);
@@ -356,6 +358,10 @@ void TestCrashSafety::killedMidAction()
             QThread::usleep(quint64(std::min<qint64>(left, 1000)));
         p.kill();
         p.waitForFinished(60000);
+        // the database's log, or for the backup its temporary copy, had been written to
+        const bool wrote = backup
+                               ? !QDir(backupFolder).entryList(QDir::Files | QDir::Hidden).isEmpty()
+                               : QFileInfo(databaseOf(folder) + QStringLiteral("-wal")).size() > 0;
         // a run that ended before the kill must have succeeded
         if (p.exitStatus() == QProcess::NormalExit)
             QVERIFY2(p.exitCode() == 0, qPrintable(moment));
@@ -379,9 +385,11 @@ void TestCrashSafety::killedMidAction()
         QVERIFY2(outcome == QLatin1String("whole") || outcome == QLatin1String("nothing"),
                  qPrintable(moment + QStringLiteral(": ") + outcome));
         ++(outcome == QLatin1String("whole") ? wholeCount : nothingCount);
+        if (outcome == QLatin1String("nothing") && wrote)
+            ++midWrite;
     }
-    qInfo("%s: one run %.0f ms; %d kills: %d whole, %d nothing", qPrintable(action),
-          double(duration) / 1000, Kills, wholeCount, nothingCount);
+    qInfo("%s: one run %.0f ms; %d kills: %d whole, %d nothing (%d of them while writing)",
+          qPrintable(action), double(duration) / 1000, Kills, wholeCount, nothingCount, midWrite);
 }
 
 QTEST_GUILESS_MAIN(TestCrashSafety)
