@@ -28,6 +28,7 @@ QString DatabaseSetup::validate(const Options& o)
 
 void DatabaseSetup::populate(const Options& o)
 {
+    Database::useWriteAheadLog();
     Transaction t;
     Database::createSchema();
     RunScratchSql(QStringLiteral("insert into gdxtcs (xtnd, bflj, zcmc) values (?, ?, ?)"),
