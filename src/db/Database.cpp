@@ -68,6 +68,21 @@ void configure(QSqlDatabase& db, const ConnectionSettings& s)
         db.setConnectOptions(QStringLiteral("connect_timeout=5"));
     }
 }
+
+// A commit writes its pages to js.db-wal and syncs that one file (readers go on reading
+// meanwhile); the mode is kept in the file, so every later connection uses it too. The -wal and
+// -shm files get js.db's own mode bits. A file or folder that cannot be written keeps the mode
+// it has; so does a file another connection holds in the old mode (the next opening switches
+// it).
+void switchToWriteAheadLog(QSqlDatabase& db)
+{
+    const QFileInfo fi(db.databaseName());
+    if (!fi.isWritable() || !QFileInfo(fi.absolutePath()).isWritable())
+        return;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("pragma journal_mode = wal")))
+        qWarning("journal mode not switched: %s", qPrintable(errorText(q.lastError())));
+}
 } // namespace
 
 bool Database::open(const ConnectionSettings& s, QString* error)
@@ -100,6 +115,13 @@ bool Database::open(const ConnectionSettings& s, QString* error)
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("select count(*) from sqlite_master")))
             return fail(errorText(q.lastError()));
+        q.finish();
+        // An empty file is left as it is until the set-up creates the schema in it.
+        if (QFileInfo(s.sqliteFile).size() > 0)
+            switchToWriteAheadLog(db);
+        // FULL syncs the log at every commit: a settlement the clerk saw finished survives a
+        // power cut, at the price of one sync per commit.
+        q.exec(QStringLiteral("pragma synchronous = full"));
     }
     return true;
 }
@@ -184,6 +206,14 @@ Backend Database::backend()
 QSqlDatabase Database::connection()
 {
     return QSqlDatabase::database(ConnectionName, false);
+}
+
+void Database::useWriteAheadLog()
+{
+    if (g_backend != Backend::Sqlite || !isOpen())
+        return;
+    QSqlDatabase db = connection();
+    switchToWriteAheadLog(db);
 }
 
 void Database::createSchema()

@@ -66,6 +66,10 @@ QSqlDatabase openAdditional(const QString& name, const ConnectionSettings& setti
 Backend backend();
 QSqlDatabase connection();
 
+// SQLite: switches the open file to the write-ahead log, kept in the file (nothing on a
+// server). open() does it for a file that already holds a database; the set-up does it for a
+// new one before creating the schema. Outside any transaction.
+void useWriteAheadLog();
 // Creates every table and index of the schema and the version row on the open connection,
 // inside the caller's transaction when one is open.
 void createSchema();
