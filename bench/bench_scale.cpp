@@ -3,7 +3,7 @@
 // libxlsxwriter), and prints a markdown table: item, measured, raw, ratio, target, met.
 // The database is the one the folder's js.ini names (its js.db unless it points to a server).
 // Reading items run on the folder's database; writing items (settlement, year-end, import) on
-// a copy of it, which is removed at the end.
+// a copy of it, the raw year-end on a second copy; both are removed at the end.
 //   QT_QPA_PLATFORM=offscreen bench_scale DIR [--postgres]
 #include "BenchData.h"
 #include "BenchRaw.h"
@@ -361,14 +361,6 @@ void backup(RawDatabase& raw, const ConnectionSettings& settings, const QString&
     add(l);
 }
 
-// The work copy: a file copy of js.db, or a server database made from the folder's one as
-// its template. The connection is reopened on it.
-struct WorkCopy
-{
-    ConnectionSettings settings;
-    QString adminName;
-};
-
 bool serverAdmin(const ConnectionSettings& s, const QString& sql)
 {
     const QString name = QStringLiteral("bench-admin");
@@ -391,32 +383,35 @@ bool serverAdmin(const ConnectionSettings& s, const QString& sql)
     return ok;
 }
 
-std::optional<ConnectionSettings> makeWorkCopy(const ConnectionSettings& from, const QString& dir)
+// A copy of the database for the writing items: a file copy of js.db into `dir`, or a server
+// database made with the folder's one as its template (named with `suffix`). The connection
+// must be closed: a template database takes no other sessions while it is copied.
+std::optional<ConnectionSettings> copyDatabase(const ConnectionSettings& from, const QString& dir,
+                                               const QString& suffix)
 {
-    Database::close();
     ConnectionSettings to = from;
     if (from.backend == Backend::Sqlite) {
         to.sqliteFile = dir + QStringLiteral("/js.db");
         if (!QFile::copy(from.sqliteFile, to.sqliteFile))
             return std::nullopt;
-    } else {
-        to.database = from.database + QStringLiteral("_work");
-        // fixed names: the folder's database (checked plain) and its _work copy
-        static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_]*$"));
-        if (!plain.match(from.database).hasMatch())
-            return std::nullopt;
-        serverAdmin(from, QStringLiteral("drop database if exists ") + to.database);
-        if (!serverAdmin(
-                from,
-                QStringLiteral("create database %1 template %2").arg(to.database, from.database)))
-            return std::nullopt;
+        return to;
     }
-    QString why;
-    if (!Database::open(to, &why)) {
-        std::fprintf(stderr, "%s\n", qPrintable(why));
+    to.database = from.database + suffix;
+    // fixed names: the folder's database (checked plain) and its copies
+    static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_]*$"));
+    if (!plain.match(from.database).hasMatch())
         return std::nullopt;
-    }
+    serverAdmin(from, QStringLiteral("drop database if exists ") + to.database);
+    if (!serverAdmin(
+            from, QStringLiteral("create database %1 template %2").arg(to.database, from.database)))
+        return std::nullopt;
     return to;
+}
+
+void dropCopy(const ConnectionSettings& copy)
+{
+    if (copy.backend == Backend::Postgres)
+        serverAdmin(copy, QStringLiteral("drop database if exists ") + copy.database);
 }
 
 // Entering one voucher of 50 lines and settling it, on the work copy; the settlement next to
@@ -471,8 +466,8 @@ void settlement(RawDatabase& raw)
     add(l);
 }
 
-// Year-end over every person on the work copy, next to the same archive and reset run raw in
-// a transaction that is rolled back.
+// Year-end over every person on the work copy, next to the same archive and reset run raw on
+// a second copy of the same database.
 void yearEnd(RawDatabase& raw)
 {
     progress("year-end");
@@ -495,21 +490,6 @@ void yearEnd(RawDatabase& raw)
         raw.exec(QStringLiteral("update gdxtcs set xtnd = 2027 where xtnd = 2026"));
         raw.exec(QStringLiteral("commit"));
     });
-    // the raw run committed its year-end: put the year back as it was (from the archive it
-    // wrote), so that the service closes the same year with the same amounts
-    {
-        QStringList sets;
-        for (const char* c : {"mzlj", "mzylfylj", "mzzffylj", "mzylzflj", "mzzffy", "zylj",
-                              "zyylfylj", "zyzffylj", "zyylzflj", "zyzffy", "mzzfje", "zyzfje"})
-            sets << QStringLiteral("%1 = (select b.%1 from grxx_bak b where b.xtnd = 2026 and "
-                                   "b.idbh = grxx.idbh)")
-                        .arg(QLatin1String(c));
-        raw.exec(QStringLiteral("begin"));
-        raw.exec(QStringLiteral("update grxx set ") + sets.join(QStringLiteral(", ")));
-        raw.exec(QStringLiteral("delete from grxx_bak where xtnd = 2026"));
-        raw.exec(QStringLiteral("update gdxtcs set xtnd = 2026"));
-        raw.exec(QStringLiteral("commit"));
-    }
     ServiceOutcome o;
     l.measured = elapsedMs([&] { o = YearEndService::run(); });
     if (!o.ok) {
@@ -702,25 +682,30 @@ int main(int argc, char** argv)
         memory(dir);
 
         progress("copying the database for the writing items");
+        Database::close();
         QTemporaryDir work(QDir::tempPath() + QStringLiteral("/bench-scale-work-XXXXXX"));
-        const auto copy = makeWorkCopy(settings, work.path());
-        if (!copy) {
-            std::fprintf(stderr, "cannot copy the database\n");
+        QTemporaryDir second(QDir::tempPath() + QStringLiteral("/bench-scale-raw-XXXXXX"));
+        const auto copy = copyDatabase(settings, work.path(), QStringLiteral("_work"));
+        const auto rawYearEndCopy = copyDatabase(settings, second.path(), QStringLiteral("_raw"));
+        if (!copy || !rawYearEndCopy || !Database::open(*copy, &why)) {
+            std::fprintf(stderr, "cannot copy the database %s\n", qPrintable(why));
             return 1;
         }
         DataFolder::setCurrent(work.path());
         std::unique_ptr<RawDatabase> rawCopy = RawDatabase::open(*copy, &why);
-        if (!rawCopy) {
+        std::unique_ptr<RawDatabase> rawSecond = RawDatabase::open(*rawYearEndCopy, &why);
+        if (!rawCopy || !rawSecond) {
             std::fprintf(stderr, "%s\n", qPrintable(why));
             return 1;
         }
         settlement(*rawCopy);
-        yearEnd(*rawCopy);
+        yearEnd(*rawSecond);
+        rawSecond.reset();
+        dropCopy(*rawYearEndCopy);
         import(*rawCopy, scratch.path());
         rawCopy.reset();
         Database::close();
-        if (copy->backend == Backend::Postgres)
-            serverAdmin(*copy, QStringLiteral("drop database if exists ") + copy->database);
+        dropCopy(*copy);
     } catch (const DatabaseError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.text()));
         return 1;
