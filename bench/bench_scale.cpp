@@ -152,23 +152,27 @@ void openList(RawDatabase& raw, const QString& item, const QString& sql, const Q
 }
 
 // Sorts an open list by a column and shows its last rows (Ctrl+End), next to the raw
-// statement that yields those rows: the reversed order's first window.
+// statement that yields those rows: the reversed order's first window. The better of two runs.
 void jumpToEnd(RawDatabase& raw, const QString& item, const QString& sql,
                const QList<GridColumn>& columns, const QString& key, const QString& field)
 {
-    SqlListModel model;
-    model.setQuery(sql, {}, columns, key);
-    showRows(model, 0, ShownRows);
-    const int column = model.columnOf(field);
     Line l{item};
-    l.measured = elapsedMs([&] {
-        model.sort(column, Qt::DescendingOrder);
-        showRows(model, model.totalRows() - ShownRows, ShownRows);
-    });
-    l.raw =
-        raw.run(QStringLiteral("select * from (") + sql +
-                    QStringLiteral(") list_page order by %1 asc, %2 desc limit ?").arg(field, key),
-                {SqlListModel::PageSize});
+    l.measured = l.raw = 1e12;
+    for (int run = 0; run < 2; ++run) {
+        SqlListModel model;
+        model.setQuery(sql, {}, columns, key);
+        showRows(model, 0, ShownRows);
+        const int column = model.columnOf(field);
+        l.measured = std::min(l.measured, elapsedMs([&] {
+                                  model.sort(column, Qt::DescendingOrder);
+                                  showRows(model, model.totalRows() - ShownRows, ShownRows);
+                              }));
+        l.raw = std::min(l.raw, raw.run(QStringLiteral("select * from (") + sql +
+                                            QStringLiteral(") list_page order by %1 asc, %2 "
+                                                           "desc limit ?")
+                                                .arg(field, key),
+                                        {SqlListModel::PageSize}));
+    }
     l.rawWhat = QStringLiteral("reversed order, first window");
     l.limitMs = 100;
     add(l);
@@ -247,7 +251,7 @@ void lists(RawDatabase& raw)
 }
 
 // The person list to .xlsx as the grid's export writes it, next to libxlsxwriter writing the
-// same cells from the same statement read raw.
+// same cells from the same statement read raw; the better of two runs of each.
 void exportList(RawDatabase& raw, const QString& folder)
 {
     progress("export");
@@ -256,67 +260,74 @@ void exportList(RawDatabase& raw, const QString& folder)
     const QString sql =
         QStringLiteral("select * from (") + q.sql + QStringLiteral(") list_all order by idbh");
     Line l{QStringLiteral("export of the person list to .xlsx")};
-    QString error;
-    l.measured = elapsedMs([&] {
-        if (!SheetExport::writeQuery(folder + QStringLiteral("/list.xlsx"), q.sql, q.values,
-                                     columns, QStringLiteral("idbh"), &error)) {
-            std::fprintf(stderr, "export: %s\n", qPrintable(error));
-            l.failed = true;
-        }
-    });
+    l.measured = l.raw = 1e12;
     int rows = 0;
-    l.raw = elapsedMs([&] {
-        lxw_workbook_options o{};
-        o.constant_memory = LXW_TRUE;
-        lxw_workbook* book = workbook_new_opt(
-            QFile::encodeName(folder + QStringLiteral("/raw.xlsx")).constData(), &o);
-        lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
-        lxw_format* money = workbook_add_format(book);
-        format_set_num_format(money, "0.00");
-        lxw_format* date = workbook_add_format(book);
-        format_set_num_format(date, "yyyy-mm-dd");
-        for (int c = 0; c < columns.size(); ++c)
-            worksheet_write_string(sheet, 0, c, columns.at(c).title.toUtf8().constData(), nullptr);
-        QList<int> at; // the statement's column of each list column
-        bool first = true;
-        raw.forEach(sql, q.values, [&](const RawDatabase::Row& row) {
-            if (first) {
-                // the person query selects the list's fields in its column order
+    for (int run = 0; run < 2; ++run) { // the better of two runs of each
+        QString error;
+        l.measured = std::min(
+            l.measured, elapsedMs([&] {
+                if (!SheetExport::writeQuery(folder + QStringLiteral("/list.xlsx"), q.sql, q.values,
+                                             columns, QStringLiteral("idbh"), &error)) {
+                    std::fprintf(stderr, "export: %s\n", qPrintable(error));
+                    l.failed = true;
+                }
+            }));
+        rows = 0;
+        l.raw = std::min(
+            l.raw, elapsedMs([&] {
+                lxw_workbook_options o{};
+                o.constant_memory = LXW_TRUE;
+                lxw_workbook* book = workbook_new_opt(
+                    QFile::encodeName(folder + QStringLiteral("/raw.xlsx")).constData(), &o);
+                lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+                lxw_format* money = workbook_add_format(book);
+                format_set_num_format(money, "0.00");
+                lxw_format* date = workbook_add_format(book);
+                format_set_num_format(date, "yyyy-mm-dd");
                 for (int c = 0; c < columns.size(); ++c)
-                    at << c;
-                first = false;
-            }
-            ++rows;
-            for (int c = 0; c < columns.size(); ++c) {
-                const QByteArray& v = row.value(at.at(c));
-                if (v.isNull())
-                    continue;
-                switch (columns.at(c).kind) {
-                case GridColumn::Kind::Money:
-                    worksheet_write_number(sheet, rows, c, v.toDouble() / 100.0, money);
-                    break;
-                case GridColumn::Kind::Integer:
-                case GridColumn::Kind::Float:
-                case GridColumn::Kind::Ratio:
-                    worksheet_write_number(sheet, rows, c, v.toDouble(), nullptr);
-                    break;
-                case GridColumn::Kind::Date: {
-                    int y = 0, m = 0, d = 0;
-                    if (std::sscanf(v.constData(), "%d-%d-%d", &y, &m, &d) == 3) {
-                        lxw_datetime dt{y, uint8_t(m), uint8_t(d), 0, 0, 0};
-                        worksheet_write_datetime(sheet, rows, c, &dt, date);
-                        break;
+                    worksheet_write_string(sheet, 0, c, columns.at(c).title.toUtf8().constData(),
+                                           nullptr);
+                QList<int> at; // the statement's column of each list column
+                bool first = true;
+                raw.forEach(sql, q.values, [&](const RawDatabase::Row& row) {
+                    if (first) {
+                        // the person query selects the list's fields in its column order
+                        for (int c = 0; c < columns.size(); ++c)
+                            at << c;
+                        first = false;
                     }
-                    [[fallthrough]];
-                }
-                case GridColumn::Kind::Text:
-                    worksheet_write_string(sheet, rows, c, v.constData(), nullptr);
-                    break;
-                }
-            }
-        });
-        workbook_close(book);
-    });
+                    ++rows;
+                    for (int c = 0; c < columns.size(); ++c) {
+                        const QByteArray& v = row.value(at.at(c));
+                        if (v.isNull())
+                            continue;
+                        switch (columns.at(c).kind) {
+                        case GridColumn::Kind::Money:
+                            worksheet_write_number(sheet, rows, c, v.toDouble() / 100.0, money);
+                            break;
+                        case GridColumn::Kind::Integer:
+                        case GridColumn::Kind::Float:
+                        case GridColumn::Kind::Ratio:
+                            worksheet_write_number(sheet, rows, c, v.toDouble(), nullptr);
+                            break;
+                        case GridColumn::Kind::Date: {
+                            int y = 0, m = 0, d = 0;
+                            if (std::sscanf(v.constData(), "%d-%d-%d", &y, &m, &d) == 3) {
+                                lxw_datetime dt{y, uint8_t(m), uint8_t(d), 0, 0, 0};
+                                worksheet_write_datetime(sheet, rows, c, &dt, date);
+                                break;
+                            }
+                            [[fallthrough]];
+                        }
+                        case GridColumn::Kind::Text:
+                            worksheet_write_string(sheet, rows, c, v.constData(), nullptr);
+                            break;
+                        }
+                    }
+                });
+                workbook_close(book);
+            }));
+    }
     l.item += QStringLiteral(" (%1 rows)").arg(rows);
     l.rawWhat = QStringLiteral("sqlite3/libpq rows written by libxlsxwriter");
     l.limitRatio = 1.3;
