@@ -57,6 +57,8 @@ int main(int argc, char** argv)
     std::printf("insert %d persons: %lld ms\n", persons, t.restart());
 
     const QString file = dir.filePath(QStringLiteral("js.db"));
+    // the file alone holds every commit only once its write-ahead log is folded into it
+    RunScratchSql(QStringLiteral("pragma wal_checkpoint(truncate)"));
     QFile::copy(file, target.filePath(QStringLiteral("plain-copy.db")));
     std::printf("plain file copy of the database (%lld bytes): %lld ms\n", QFileInfo(file).size(),
                 t.restart());

@@ -14,7 +14,8 @@ const char* const Usage =
     "claim --person ID_NUMBER --type TYPE --hospital NAME --date YYYY-MM-DD [--department T] "
     "[--doctor T] [--diagnosis T] --line ITEM:QTY[:PRICE] [--line ...] [--settle]   enter a "
     "general voucher (an open voucher of the person, year and type is extended) and, with "
-    "--settle, settle it; prints one JSON line. claim --outpatient --person NUMBER --hospital "
+    "--settle, settle it; prints one JSON line. claim --person ID_NUMBER --type TYPE --settle   "
+    "settle the person's open voucher as it stands. claim --outpatient --person NUMBER --hospital "
     "NAME --date YYYY-MM-DD --line ITEM:QTY[:PRICE] [--line ...] [--settle]   the same for an "
     "outpatient voucher of the person with that number";
 
@@ -81,8 +82,10 @@ std::optional<Options> parse(const QStringList& args, QString* why)
         } else
             return fail(QStringLiteral("unknown option %1").arg(opt));
     }
-    if (o.person.isEmpty() || o.type.isEmpty() || o.header.hospital.isEmpty() || !dateGiven ||
-        o.lines.isEmpty())
+    // --settle without --line settles the open voucher as it stands: no header is needed
+    const bool settleOnly = o.settle && o.lines.isEmpty();
+    if (o.person.isEmpty() || o.type.isEmpty() ||
+        (!settleOnly && (o.header.hospital.isEmpty() || !dateGiven || o.lines.isEmpty())))
         return fail(QStringLiteral("--person, --type, --hospital, --date and --line are required"));
     return o;
 }
@@ -117,9 +120,12 @@ int enter(const Options& o)
         return refuse(QStringLiteral("身份证号 %1 有 %2 个人员，无法确定报销人")
                           .arg(o.person)
                           .arg(persons.size()));
-    const ServiceOutcome header = VoucherSession::checkHeader(o.header);
-    if (!header.ok)
-        return refuse(header.message);
+    const bool settleOnly = o.lines.isEmpty();
+    if (!settleOnly) {
+        const ServiceOutcome header = VoucherSession::checkHeader(o.header);
+        if (!header.ok)
+            return refuse(header.message);
+    }
     // Every line is checked before anything is written.
     QList<PricedLine> lines;
     for (const LineArg& l : o.lines) {
@@ -137,6 +143,8 @@ int enter(const Options& o)
     ServiceOutcome step = session.loadPerson(persons.first(), o.type);
     if (!step.ok)
         return refuse(step.message);
+    if (settleOnly && session.state() == VoucherSession::State::New)
+        return refuse(QStringLiteral("此人没有未结算的%1报销单").arg(o.type));
     if (session.state() == VoucherSession::State::New) {
         step = session.saveHeader(o.header);
         if (!step.ok)

@@ -59,6 +59,24 @@ void configure(QSqlDatabase& db, const ConnectionSettings& s)
         db.setConnectOptions(QStringLiteral("connect_timeout=5"));
     }
 }
+
+// A commit writes its pages to js.db-wal and syncs that one file (readers go on reading
+// meanwhile); the mode is kept in the file, so every later connection uses it too. FULL syncs
+// the log at every commit: a settlement the clerk saw finished survives a power cut, at the
+// price of one sync per commit. The -wal and -shm files get js.db's own mode bits. A file or
+// folder that cannot be written keeps the mode it has; so does a file another connection holds
+// in the old mode (the next opening switches it).
+void useWriteAheadLog(QSqlDatabase& db, const QString& file)
+{
+    const QFileInfo fi(file);
+    QSqlQuery q(db);
+    if (fi.isWritable() && QFileInfo(fi.absolutePath()).isWritable()) {
+        if (!q.exec(QStringLiteral("pragma journal_mode = wal")))
+            qWarning("journal mode not switched: %s", qPrintable(errorText(q.lastError())));
+        q.finish();
+    }
+    q.exec(QStringLiteral("pragma synchronous = full"));
+}
 } // namespace
 
 bool Database::open(const ConnectionSettings& s, QString* error)
@@ -91,6 +109,8 @@ bool Database::open(const ConnectionSettings& s, QString* error)
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("select count(*) from sqlite_master")))
             return fail(errorText(q.lastError()));
+        q.finish();
+        useWriteAheadLog(db, s.sqliteFile);
     }
     return true;
 }

@@ -4,9 +4,12 @@
 #include "base/Clock.h"
 #include "db/Database.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QStandardPaths>
 
@@ -78,6 +81,20 @@ QString dumpServer(const QString& path)
         return QStringLiteral("pg_dump：") + QString::fromLocal8Bit(dump.readAll()).trimmed();
     return {};
 }
+
+// Removes what a backup killed midway left in the folder: its hidden temporary copy (named as
+// AtomicFile names it, ".yy-MM-dd.db.XXXXXX") and the journal SQLite kept beside it. Only
+// files nothing has written to for an hour go, so a backup running at the same moment keeps
+// its own.
+void removeStaleTemporaries(const QString& folder)
+{
+    static const QRegularExpression temporary(
+        QStringLiteral("^\\.\\d\\d-\\d\\d-\\d\\d\\.(db|sql)\\.[A-Za-z0-9]{6}(-journal)?$"));
+    const QDateTime stale = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+        if (temporary.match(f.fileName()).hasMatch() && f.lastModified() < stale)
+            QFile::remove(f.absoluteFilePath());
+}
 } // namespace
 
 BackupService::Result BackupService::backUp(const QString& folder)
@@ -91,6 +108,7 @@ BackupService::Result BackupService::backUp(const QString& folder)
     if (Database::inTransaction())
         return copyFailed(QStringLiteral("有未完成的数据库事务"));
     const Backend backend = Database::backend();
+    removeStaleTemporaries(folder);
     const QString target = QDir(folder).absoluteFilePath(fileName(Clock::today(), backend));
     AtomicFile file(target);
     // the copy holds what the database holds: readable by its owner only, as js.db is

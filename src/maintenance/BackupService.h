@@ -25,6 +25,7 @@ struct Result
 // Copies the open database, consistent while it is in use, into `folder` under today's name;
 // a server database is dumped with pg_dump (the password passed through the environment).
 // The copy is written under a temporary name and renamed when complete, so a second backup on
-// the same day replaces the first whole and a failure leaves nothing half-written.
+// the same day replaces the first whole and a failure leaves nothing half-written. The hidden
+// temporary files of a backup that was killed midway, untouched for an hour, are removed first.
 Result backUp(const QString& folder);
 } // namespace BackupService

@@ -87,14 +87,15 @@ ServiceOutcome YearEndService::run(const std::function<void(Step)>& onStep)
                           {p.newYear, p.closingYear}) == 0)
             throw DatabaseError(QStringLiteral("当前年度已被修改"));
         step(Step::NewYearSet);
+        WriteOperationLogInTransaction(
+            QStringLiteral("年度结算：结算年度：%1　新年度：%2　存档人员：%3人")
+                .arg(p.closingYear)
+                .arg(p.newYear)
+                .arg(p.persons));
         t.commit();
     } catch (const DatabaseError& e) {
         return failure(e.text());
     }
-    WriteOperationLog(QStringLiteral("年度结算：结算年度：%1　新年度：%2　存档人员：%3人")
-                          .arg(p.closingYear)
-                          .arg(p.newYear)
-                          .arg(p.persons));
     try {
         YearParameterService::readIntoContext();
     } catch (const DatabaseError&) {

@@ -65,6 +65,11 @@ bool DatabaseSetup::createDataFolder(const QString& folder, const Options& o, QS
     const QString target = QDir(folder).filePath(QStringLiteral("js.db"));
     if (QFileInfo::exists(target))
         return fail(QStringLiteral("数据库已经存在，不会覆盖：%1").arg(target));
+    // SQLite would read a log left by a database removed since into the new one
+    for (const char* suffix : {"-wal", "-shm"})
+        if (QFileInfo::exists(target + QLatin1String(suffix)))
+            return fail(QStringLiteral("数据目录中有其他数据库留下的日志文件，请先移走：%1")
+                            .arg(target + QLatin1String(suffix)));
 
     // A unique temporary file, so that two setups at once never share one; the last step
     // refuses to replace a database that appeared meanwhile.
@@ -86,6 +91,15 @@ bool DatabaseSetup::createDataFolder(const QString& folder, const Options& o, QS
             ok = false;
         }
         Database::close();
+        // Closing the last connection moves the write-ahead log into the file and removes it;
+        // a log left beside the temporary name would not follow the file to its own name.
+        const QString log = s.sqliteFile + QStringLiteral("-wal");
+        if (ok && QFileInfo(log).size() > 0) {
+            why = QStringLiteral("数据库日志文件未能并入数据库：%1").arg(log);
+            ok = false;
+        }
+        QFile::remove(log);
+        QFile::remove(s.sqliteFile + QStringLiteral("-shm"));
     }
     if (!ok)
         return fail(why.isEmpty() ? QStringLiteral("无法创建数据库：%1").arg(target) : why);

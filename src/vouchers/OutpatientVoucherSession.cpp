@@ -422,6 +422,9 @@ ServiceOutcome OutpatientVoucherSession::settle()
                     return lostVoucher();
                 if (AccumulatorSet::forOutpatientVoucher().apply(m_person.idbh, shown, +1) != 1)
                     return lostVoucher();
+                WriteOperationLogInTransaction(QStringLiteral("门诊结算，职工姓名：%1,流水号：%2")
+                                                   .arg(m_person.xm)
+                                                   .arg(m_lsh));
                 t.commit();
                 return std::nullopt;
             });
@@ -430,8 +433,6 @@ ServiceOutcome OutpatientVoucherSession::settle()
     } catch (const DatabaseError& e) {
         return databaseFailure(e, QStringLiteral("结算失败，具体原因为："));
     }
-    WriteOperationLog(
-        QStringLiteral("门诊结算，职工姓名：%1,流水号：%2").arg(m_person.xm).arg(m_lsh));
     // the voucher settled stays the current one, for printing
     m_preview.reset();
     m_state = State::Settled;

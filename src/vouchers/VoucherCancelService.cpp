@@ -318,6 +318,8 @@ ServiceOutcome run(Kind kind, Action action, qint64 lsh)
                     set.apply(mv.person, mv.voucherAmounts, action == Action::Cancel ? -1 : 1) != 1)
                     return ServiceOutcome::failed(
                         m.failurePrefix + QStringLiteral("没有编号为 %1 的人员").arg(mv.person));
+                WriteOperationLogInTransaction(m.logText + mv.name + QStringLiteral(",流水号：") +
+                                               QString::number(lsh));
                 t.commit();
                 return std::nullopt;
             });
@@ -326,7 +328,6 @@ ServiceOutcome run(Kind kind, Action action, qint64 lsh)
     } catch (const DatabaseError& e) {
         return ServiceOutcome::failed(m.failurePrefix + e.text());
     }
-    WriteOperationLog(m.logText + mv.name + QStringLiteral(",流水号：") + QString::number(lsh));
     return ServiceOutcome::doneWithInfo(m.success);
 }
 

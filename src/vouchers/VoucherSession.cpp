@@ -501,6 +501,9 @@ ServiceOutcome VoucherSession::settle()
                     return lostVoucher();
                 if (AccumulatorSet::forExpenseType(m_type).apply(m_person.idbh, shown, +1) != 1)
                     return lostVoucher();
+                WriteOperationLogInTransaction(QStringLiteral("报销结算，职工姓名：%1,流水号：%2")
+                                                   .arg(m_person.xm)
+                                                   .arg(m_lsh));
                 t.commit();
                 return std::nullopt;
             });
@@ -509,8 +512,6 @@ ServiceOutcome VoucherSession::settle()
     } catch (const DatabaseError& e) {
         return databaseFailure(e, QStringLiteral("结算失败，具体原因为："));
     }
-    WriteOperationLog(
-        QStringLiteral("报销结算，职工姓名：%1,流水号：%2").arg(m_person.xm).arg(m_lsh));
     m_lastSettled = m_lsh;
     clearVoucher();
     m_state = State::Settled;

@@ -168,6 +168,9 @@ void TestClaimCommand::refusals_data()
     QTest::newRow("doctor too long")
         << QStringList{"--doctor", "一二三四五六七八九"} << "医师不能超过8个字符！";
     QTest::newRow("unknown type") << QStringList{"--type", "牙科"} << "费用类型不存在：牙科";
+    // --settle alone settles an open voucher; a person without one gets no empty voucher
+    QTest::newRow("settle without lines, nothing open")
+        << QStringList{"--line", "REMOVE"} << "此人没有未结算的住院报销单";
 }
 
 void TestClaimCommand::refusals()
@@ -202,6 +205,8 @@ void TestClaimCommand::refusals()
     value.replace(QStringLiteral("STOPPED"), stopped).replace(QStringLiteral("ITEM"), item);
     if (at < 0)
         args << change.at(0) << value;
+    else if (value == QLatin1String("REMOVE"))
+        args.remove(at, 2);
     else
         args[at + 1] = value;
     const int headers = scalar(QStringLiteral("select count(*) from zyzz")).toInt();

@@ -6,7 +6,9 @@
 #include "support/TestDatabase.h"
 #include "users/MenuCatalog.h"
 
+#include <QFile>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestDataLayer : public QObject
@@ -23,6 +25,7 @@ private Q_SLOTS:
     void operationLog();
     void operationLogWithoutConnectionIsSilent();
     void conflictIsRetriedThenReported();
+    void sqliteFileUsesAWriteAheadLog();
 };
 
 void TestDataLayer::installationRows()
@@ -198,6 +201,66 @@ void TestDataLayer::conflictIsRetriedThenReported()
         clerk.close();
     }
     QSqlDatabase::removeDatabase(other);
+}
+
+// A file made before (rollback journal) is switched to the write-ahead log when opened, the
+// mode stays in the file, commits sync the log, and the log files are no more readable than
+// the database.
+void TestDataLayer::sqliteFileUsesAWriteAheadLog()
+{
+    if (TestDatabase::requestedBackend() != Backend::Sqlite)
+        QSKIP("the journal of a SQLite file");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("js.db"));
+    const QString other = QStringLiteral("datalayer-old-file");
+    auto journalOf = [&]() {
+        QString mode;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), other);
+            db.setDatabaseName(file);
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (q.exec(QStringLiteral("pragma journal_mode")) && q.next())
+                    mode = q.value(0).toString();
+            }
+        }
+        QSqlDatabase::removeDatabase(other);
+        return mode;
+    };
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), other);
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("create table t (x integer)")));
+    }
+    QSqlDatabase::removeDatabase(other);
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+    QCOMPARE(journalOf(), QStringLiteral("delete"));
+
+    ConnectionSettings s;
+    s.sqliteFile = file;
+    QString why;
+    QVERIFY2(Database::open(s, &why), qPrintable(why));
+    QCOMPARE(QueryScalar(QStringLiteral("pragma journal_mode")).toString(), QStringLiteral("wal"));
+    QCOMPARE(QueryScalar(QStringLiteral("pragma synchronous")).toInt(), 2); // full
+    {
+        Transaction t;
+        RunScratchSql(QStringLiteral("insert into t values (?)"), {42});
+        t.commit();
+    }
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const QString log = file + QLatin1String(suffix);
+        QVERIFY2(QFile::exists(log), suffix);
+        QCOMPARE(QFile::permissions(log), QFile::permissions(file));
+    }
+    Database::close();
+    // the last connection folds the log into the file and removes it; the mode stays
+    QVERIFY(!QFile::exists(file + QStringLiteral("-wal")));
+    QCOMPARE(journalOf(), QStringLiteral("wal"));
+    QVERIFY2(Database::open(s, &why), qPrintable(why));
+    QCOMPARE(QueryScalar(QStringLiteral("select x from t")).toInt(), 42);
+    Database::close();
 }
 
 QTEST_GUILESS_MAIN(TestDataLayer)

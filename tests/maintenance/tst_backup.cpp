@@ -1,3 +1,4 @@
+#include "base/AtomicFile.h"
 #include "base/Clock.h"
 #include "maintenance/BackupService.h"
 #include "support/FullDisk.h"
@@ -6,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -25,6 +27,7 @@ private Q_SLOTS:
     void failureLeavesNothing_data();
     void failureLeavesNothing();
     void fullDiskLeavesNothing();
+    void staleTemporariesAreRemoved();
     void serverDatabaseIsDumped();
     void missingPgDumpIsSaid();
 };
@@ -151,7 +154,9 @@ void TestBackup::copiesWhileAnotherConnectionWrites()
     }
     QSqlDatabase::removeDatabase(Reader);
 
-    // a second backup the same day replaces the first whole, with the rows written since
+    // a second backup the same day replaces the first whole, with the rows written since,
+    // which are still in the database's write-ahead log only
+    QVERIFY(QFileInfo(db.settings().sqliteFile + QStringLiteral("-wal")).size() > 0);
     QVERIFY(BackupService::backUp(target.path()).outcome.ok);
     QCOMPARE(QDir(target.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("26-12-09.db")});
@@ -264,6 +269,41 @@ void TestBackup::missingPgDumpIsSaid()
         r.outcome.message.contains(QStringLiteral("没有找到备份服务器数据库所需的程序pg_dump")),
         qPrintable(r.outcome.message));
     QVERIFY(QDir(target.path()).isEmpty());
+}
+
+// What a backup killed midway left (its hidden temporary copy and SQLite's journal of it) goes
+// at the next backup; a temporary file still being written, and other files, stay.
+void TestBackup::staleTemporariesAreRemoved()
+{
+    QUENLO_INSTALLED_DB(db);
+    QTemporaryDir target;
+    const QString ext = sqliteOnly() ? QStringLiteral(".db") : QStringLiteral(".sql");
+    const QStringList stale = {QStringLiteral(".26-12-08") + ext + QStringLiteral(".a1B2c3"),
+                               QStringLiteral(".26-12-08") + ext +
+                                   QStringLiteral(".a1B2c3-journal")};
+    const QStringList kept = {QStringLiteral(".26-12-09") + ext + QStringLiteral(".x9Y8z7"),
+                              QStringLiteral(".notes"), QStringLiteral("26-12-08") + ext};
+    for (const QString& name : stale + kept) {
+        const QString path = QDir(target.path()).filePath(name);
+        QVERIFY(AtomicFile::writeWhole(path, "partial", nullptr));
+        if (name != kept.first()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-7200),
+                                  QFileDevice::FileModificationTime));
+        }
+    }
+    const BackupService::Result done = BackupService::backUp(target.path());
+    if (!done.outcome.ok && done.outcome.message.contains(QStringLiteral("pg_dump")) &&
+        QStandardPaths::findExecutable(QStringLiteral("pg_dump")).isEmpty())
+        QSKIP("pg_dump is not installed");
+    QVERIFY2(done.outcome.ok, qPrintable(done.outcome.message));
+    QStringList expected = kept;
+    expected << QStringLiteral("26-12-09") + ext;
+    expected.sort();
+    QStringList names = QDir(target.path()).entryList(QDir::Files | QDir::Hidden);
+    names.sort();
+    QCOMPARE(names, expected);
 }
 
 QTEST_GUILESS_MAIN(TestBackup)

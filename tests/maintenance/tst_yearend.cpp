@@ -14,7 +14,8 @@ private Q_SLOTS:
     void refusedWithoutTheNextYearsParameters_data();
     void refusedWithoutTheNextYearsParameters();
     void secondRunIsRefused();
-    void failureInTheResetUndoesEverything();
+    void failureUndoesEverything_data();
+    void failureUndoesEverything();
 };
 
 namespace {
@@ -196,25 +197,47 @@ void TestYearEnd::secondRunIsRefused()
     QCOMPARE(storedYear(), 2028);
 }
 
-void TestYearEnd::failureInTheResetUndoesEverything()
+void TestYearEnd::failureUndoesEverything_data()
 {
+    QTest::addColumn<bool>("logRefused");
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<QList<YearEndService::Step>>("steps");
+    QTest::newRow("reset fails") << false << QStringLiteral("grxx locked")
+                                 << QList<YearEndService::Step>{YearEndService::Step::Archived};
+    // the log line is written in the same transaction
+    QTest::newRow("log line fails")
+        << true << QStringLiteral("log line refused")
+        << QList<YearEndService::Step>{YearEndService::Step::Archived, YearEndService::Step::Reset,
+                                       YearEndService::Step::NewYearSet};
+}
+
+void TestYearEnd::failureUndoesEverything()
+{
+    QFETCH(bool, logRefused);
+    QFETCH(QString, why);
+    QFETCH(QList<YearEndService::Step>, steps);
     QUENLO_INSTALLED_DB(db);
     addYear(2027, 1000, 2000);
     addPersons();
-    breakPersonUpdates();
+    if (logRefused)
+        RefuseOperationLogLines();
+    else
+        breakPersonUpdates();
     const QList<QStringList> before = persons();
+    const QStringList logBefore = OperationLogLines();
     OperatorContext::current().currentYear = QStringLiteral("2026");
-    QList<YearEndService::Step> steps;
+    QList<YearEndService::Step> seen;
 
-    const ServiceOutcome failed = YearEndService::run([&](YearEndService::Step s) { steps << s; });
+    const ServiceOutcome failed = YearEndService::run([&](YearEndService::Step s) { seen << s; });
     QVERIFY(!failed.ok);
     QVERIFY2(failed.message.startsWith(QStringLiteral("年度结算失败!具体原因为：")),
              qPrintable(failed.message));
-    QVERIFY2(failed.message.contains(QStringLiteral("grxx locked")), qPrintable(failed.message));
-    QCOMPARE(steps, QList<YearEndService::Step>{YearEndService::Step::Archived});
+    QVERIFY2(failed.message.contains(why), qPrintable(failed.message));
+    QCOMPARE(seen, steps);
     QCOMPARE(QueryScalar(QStringLiteral("select count(*) from grxx_bak")).toInt(), 0);
     QCOMPARE(persons(), before);
     QCOMPARE(storedYear(), 2026);
+    QCOMPARE(OperationLogLines(), logBefore);
     QCOMPARE(OperatorContext::current().currentYear, QStringLiteral("2026"));
     QVERIFY(!Database::inTransaction());
 }

@@ -1,3 +1,4 @@
+#include "base/AtomicFile.h"
 #include "setup/DatabaseSetup.h"
 #include "setup/DemoData.h"
 #include "support/TestDatabase.h"
@@ -49,6 +50,17 @@ void TestSetup::createsOwnerOnlyDatabase()
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), before);
+    // the file keeps its write-ahead mode (format bytes 18 and 19)
+    QCOMPARE(before.mid(18, 2), QByteArray("\x02\x02", 2));
+
+    // a log that a removed database left behind would be read into a new one: refused, kept
+    QTemporaryDir other;
+    const QString stray = other.filePath(QStringLiteral("js.db-wal"));
+    QVERIFY(AtomicFile::writeWhole(stray, "log of another database", nullptr));
+    QVERIFY(!DatabaseSetup::createDataFolder(other.path(), Good, &why));
+    QVERIFY2(why.contains(stray), qPrintable(why));
+    QVERIFY(!QFile::exists(other.filePath(QStringLiteral("js.db"))));
+    QVERIFY(QFile::exists(stray));
 }
 
 void TestSetup::refusesBadOptionsLeavingNothing_data()

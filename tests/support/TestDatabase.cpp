@@ -133,3 +133,16 @@ QStringList OperationLogLines()
         lines << q.value(0).toString();
     return lines;
 }
+
+void RefuseOperationLogLines()
+{
+    if (Database::backend() == Backend::Sqlite) {
+        RunScratchSql(QStringLiteral("create trigger czrz_refused before insert on czrz "
+                                     "begin select raise(abort, 'log line refused'); end"));
+        return;
+    }
+    RunScratchSql(QStringLiteral("create function czrz_refused() returns trigger language plpgsql "
+                                 "as $$ begin raise exception 'log line refused'; end $$"));
+    RunScratchSql(QStringLiteral("create trigger czrz_refused before insert on czrz for each row "
+                                 "execute function czrz_refused()"));
+}

@@ -53,6 +53,9 @@ private:
 
 // The operation log's texts (czrz.cz), oldest first.
 QStringList OperationLogLines();
+// From now on every line written to the operation log fails (a trigger on the open database),
+// for tests of an action whose log line cannot be written.
+void RefuseOperationLogLines();
 
 #define QUENLO_INSTALLED_DB(db)                                                                    \
     TestDatabase db;                                                                               \

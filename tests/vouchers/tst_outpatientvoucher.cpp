@@ -74,6 +74,7 @@ private Q_SLOTS:
     void settleCapsAtTheRoomLeft_data();
     void settleCapsAtTheRoomLeft();
     void linesNeedAnOpenHeader();
+    void unloggedSettlementRollsBack();
     void earlierOpenVoucherSettlesIntoTheCurrentYear();
 };
 
@@ -227,6 +228,32 @@ void TestOutpatientVoucher::linesNeedAnOpenHeader()
     QVERIFY(!added.ok);
     QVERIFY(added.message.contains(QStringLiteral("已在别处被修改")));
     QCOMPARE(cents("select count(*) from mzmx", {}), qint64(1));
+}
+
+// The log line is part of the settlement's transaction: when it cannot be written, the voucher
+// stays open and the outpatient accumulators stay as they were.
+void TestOutpatientVoucher::unloggedSettlementRollsBack()
+{
+    QUENLO_INSTALLED_DB(db);
+    const Fixture f = fixture(0.8, 10000);
+    OutpatientVoucherSession s;
+    QVERIFY(s.loadPerson(f.person).ok);
+    QVERIFY(s.saveHeader(QStringLiteral("市人民医院"), QDate(2026, 12, 10)).ok);
+    QVERIFY(s.addLine(f.drug, QStringLiteral("20"), QStringLiteral("3")).ok);
+    s.finishLines();
+    QVERIFY(s.runPreview().ok);
+    RefuseOperationLogLines();
+    const ServiceOutcome failed = s.settle();
+    QVERIFY(!failed.ok);
+    QVERIFY2(failed.message.contains(QStringLiteral("log line refused")),
+             qPrintable(failed.message));
+    QCOMPARE(QueryScalar("select sfyjs from mzzz where lsh = ?", {s.serialNumber()}).toString(),
+             QStringLiteral("否"));
+    QCOMPARE(cents("select mzlj + mzylfylj + mzzffylj + mzylzflj + mzzffy from grxx where idbh = ?",
+                   {f.person}),
+             qint64(20000));
+    QVERIFY(OperationLogLines().isEmpty());
+    QCOMPARE(VoucherCheck::violations(), QStringList());
 }
 
 void TestOutpatientVoucher::earlierOpenVoucherSettlesIntoTheCurrentYear()

@@ -95,6 +95,8 @@ private Q_SLOTS:
     void cancelThenRestore();
     void refusals_data();
     void refusals();
+    void unloggedActionRollsBack_data();
+    void unloggedActionRollsBack();
     void criteria_data();
     void criteria();
 };
@@ -247,6 +249,40 @@ void TestVoucherCancel::refusals()
     QCOMPARE(accumulators(who), before);
     QCOMPARE(QueryScalar("select sfycx from " + table(kind) + " where lsh = ?", {lsh}).toString(),
              cancelledBefore ? QStringLiteral("是") : QStringLiteral("否"));
+    QVERIFY(OperationLogLines().isEmpty());
+}
+
+void TestVoucherCancel::unloggedActionRollsBack_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<int>("action");
+    QTest::newRow("general cancel") << Kind::General << int(Action::Cancel);
+    QTest::newRow("general restore") << Kind::General << int(Action::Restore);
+    QTest::newRow("outpatient cancel") << Kind::Outpatient << int(Action::Cancel);
+    QTest::newRow("outpatient restore") << Kind::Outpatient << int(Action::Restore);
+}
+
+// The log line is written in the action's own transaction: when it cannot be written, neither
+// the flag nor an accumulator moves.
+void TestVoucherCancel::unloggedActionRollsBack()
+{
+    QFETCH(Kind, kind);
+    QFETCH(int, action);
+    QUENLO_INSTALLED_DB(db);
+    setYear(2026);
+    const qint64 who = person();
+    const qint64 lsh = voucher(kind, "住院", true, who, 2026);
+    const QString flag =
+        action == int(Action::Restore) ? QStringLiteral("是") : QStringLiteral("否");
+    RunScratchSql("update " + table(kind) + " set sfycx = ? where lsh = ?", {flag, lsh});
+    const auto before = accumulators(who);
+    RefuseOperationLogLines();
+    const ServiceOutcome out = VoucherCancelService::run(kind, Action(action), lsh);
+    QVERIFY(!out.ok);
+    QVERIFY2(out.message.contains(QStringLiteral("log line refused")), qPrintable(out.message));
+    QCOMPARE(accumulators(who), before);
+    QCOMPARE(QueryScalar("select sfycx from " + table(kind) + " where lsh = ?", {lsh}).toString(),
+             flag);
     QVERIFY(OperationLogLines().isEmpty());
 }
 

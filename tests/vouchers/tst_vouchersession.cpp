@@ -26,6 +26,7 @@ private Q_SLOTS:
     void lineRefusals();
     void settleOnlyAnOpenVoucher();
     void settleRefusesAChangedClaim();
+    void unloggedSettlementRollsBack();
     void verifyReportsViolations();
 
 private:
@@ -455,6 +456,31 @@ void TestVoucherSession::settleRefusesAChangedClaim()
     // (3000.00 + 80.00 - 1000) * 0.7
     QCOMPARE(accumulators(m_f.person, {QStringLiteral("zylj")}).value(0).toText(),
              QStringLiteral("1456.00"));
+}
+
+// The log line is part of the settlement's transaction: when it cannot be written, the voucher
+// stays open and the accumulators stay as they were.
+void TestVoucherSession::unloggedSettlementRollsBack()
+{
+    QUENLO_INSTALLED_DB(db);
+    m_f.seed();
+    VoucherSession s;
+    startVoucher(s, QStringLiteral("住院"));
+    addLine(s, m_f.itemA, "30");
+    s.finishLines();
+    QVERIFY(s.runPreview().ok);
+    const QStringList columns = {QStringLiteral("zylj"), QStringLiteral("zyylfylj")};
+    const QList<Money> before = accumulators(m_f.person, columns);
+    const QStringList logBefore = OperationLogLines();
+    RefuseOperationLogLines();
+    const ServiceOutcome failed = s.settle();
+    QVERIFY(!failed.ok);
+    QVERIFY2(failed.message.contains(QStringLiteral("log line refused")),
+             qPrintable(failed.message));
+    QCOMPARE(headerRow(s.serialNumber(), QStringLiteral("sfyjs, bxfy")),
+             (QVariantList{QStringLiteral("否"), 0}));
+    QCOMPARE(accumulators(m_f.person, columns), before);
+    QCOMPARE(OperationLogLines(), logBefore);
 }
 
 void TestVoucherSession::verifyReportsViolations()
