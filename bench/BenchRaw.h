@@ -3,6 +3,7 @@
 #include "db/Database.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QVariantList>
 #include <functional>
@@ -33,9 +34,6 @@ public:
 };
 
 // Milliseconds `f` took.
-template <typename F> double elapsedMs(F&& f);
-
-#include <QElapsedTimer>
 template <typename F> double elapsedMs(F&& f)
 {
     QElapsedTimer t;
