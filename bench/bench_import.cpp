@@ -2,6 +2,7 @@
 // same run: the reader alone, a raw insert of the same rows into SQLite in one transaction,
 // and the whole import (read, check, duplicate lookups, write). Peak memory is read from
 // /proc per phase. Usage: build/bin/bench_import [rows] [--shared-strings] [--keep FILE.xlsx]
+#include "BenchData.h"
 #include "BenchDatabase.h"
 #include "db/Database.h"
 #include "refdata/PersonService.h"
@@ -14,54 +15,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <ctime>
-#include <xlsxwriter.h>
 
 namespace {
-const char* const Headers[] = {"姓名",     "性别",     "人员类别", "身份证号", "出生时间",
-                               "工作时间", "退休时间", "是否止付", "止付原因"};
-
-// The values of person i, as the sheet holds them and as the raw insert binds them.
-QStringList person(int i)
-{
-    const QDate birth = QDate(1950, 1, 1).addDays(i % 18000);
-    return {QStringLiteral("职工%1").arg(i % 100000),
-            i % 2 ? QStringLiteral("男") : QStringLiteral("女"),
-            i % 3 ? QStringLiteral("在职") : QStringLiteral("退休"),
-            QStringLiteral("3301%1X").arg(i, 13, 10, QLatin1Char('0')),
-            birth.toString(QStringLiteral("yyyy-MM-dd")),
-            birth.addYears(20).toString(QStringLiteral("yyyy-MM-dd")),
-            i % 3 ? QString() : birth.addYears(60).toString(QStringLiteral("yyyy-MM-dd")),
-            QStringLiteral("否"),
-            QString()};
-}
-
-bool writeSheet(const QString& path, int rows, bool sharedStrings)
-{
-    lxw_workbook_options o{};
-    o.constant_memory = sharedStrings ? LXW_FALSE : LXW_TRUE; // constant memory: inline strings
-    lxw_workbook* book = workbook_new_opt(QFile::encodeName(path).constData(), &o);
-    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
-    lxw_format* date = workbook_add_format(book);
-    format_set_num_format(date, "yyyy-mm-dd");
-    for (int c = 0; c < 9; ++c)
-        worksheet_write_string(sheet, 0, c, Headers[c], nullptr);
-    for (int i = 0; i < rows; ++i) {
-        const QStringList p = person(i);
-        for (int c = 0; c < 9; ++c) {
-            if (p.at(c).isEmpty())
-                continue;
-            if (c >= 4 && c <= 6) {
-                const QDate d = QDate::fromString(p.at(c), QStringLiteral("yyyy-MM-dd"));
-                lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
-                worksheet_write_datetime(sheet, i + 1, c, &dt, date);
-            } else {
-                worksheet_write_string(sheet, i + 1, c, p.at(c).toUtf8().constData(), nullptr);
-            }
-        }
-    }
-    return workbook_close(book) == LXW_NO_ERROR;
-}
-
 // Peak resident memory since the last reset, in MiB.
 double peakMiB()
 {
@@ -107,7 +62,7 @@ int main(int argc, char** argv)
     const QString xlsx = dir.filePath(QStringLiteral("persons.xlsx"));
     QElapsedTimer t;
     t.start();
-    if (!writeSheet(xlsx, rows, shared))
+    if (!BenchData::writePersonSheet(xlsx, rows, shared))
         return 1;
     if (!keep.isEmpty())
         QFile::copy(xlsx, keep);
@@ -148,7 +103,7 @@ int main(int argc, char** argv)
         q.prepare(QStringLiteral("insert into grxx (xm, xb, rylb, gmsfhm, cssj, gzsj, txsj, sfzf, "
                                  "zfyy, dwid) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         for (int i = 0; i < rows; ++i) {
-            const QStringList p = person(i);
+            const QStringList p = BenchData::sheetPerson(i);
             for (int c = 0; c < 9; ++c)
                 q.bindValue(c, p.at(c).isEmpty() ? QVariant() : QVariant(p.at(c)));
             q.bindValue(9, unit);

@@ -3,7 +3,9 @@
 // the first window of rows), and the lines of one voucher, next to a raw run of the same
 // statements through the sqlite3 library in the same run.
 //   bench_voucher_queries [VOUCHERS]
+#include "BenchData.h"
 #include "BenchDatabase.h"
+#include "BenchRaw.h"
 #include "db/Database.h"
 #include "grid/SqlListModel.h"
 #include "queries/VoucherQueryService.h"
@@ -13,80 +15,23 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
-#include <sqlite3.h>
 
 namespace {
-constexpr int Years = 5;       // vouchers spread over 2022 to 2026, in entry order
-constexpr int Units = 200;     // 5 000 vouchers a unit
-constexpr int Persons = 50000; // 20 vouchers a person
-constexpr int LinesEach = 5;
-
-void fill(int vouchers)
+// vouchers of 2022 to 2026 in entry order, 5 000 a unit, 20 a person, five lines each
+BenchData::Scale scaleOf(int vouchers)
 {
-    // one statement each, so that generating does not dominate the run
-    RunScratchSql(
-        QStringLiteral(
-            "insert into zyzz (ybnd, fylx, dwbh, grbh, xm, gl, rylb, gmsfzh, ywzf, zgxm, yylx, "
-            "yymc, ryzd, ks, ys, rysj, ylfy, bxfy, zffy, ylzf, zff, zfje, czy, sj, sfyjs, sfycx) "
-            "with recursive n(i) as (select 0 union all select i + 1 from n where i + 1 < ?) "
-            "select 2022 + i * ? / ?, case when i % 5 < 2 then '住院' else '门诊' end, "
-            "1 + i % ?, 1 + (i * 7919) % ?, "
-            "substr('张王李赵刘陈杨黄周吴徐孙胡朱高林何郭马罗', 1 + i % 20, 1) || "
-            "substr('伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平', 1 + (i / 20) % 20, 1) || "
-            "substr('华红建国文兰英春海玉', 1 + (i / 400) % 10, 1), "
-            "1990, '在职', '330100199001011234', 0, '职工', '三级', '市第一人民医院', "
-            "case i % 6 when 0 then '高血压' when 1 then '2型糖尿病' when 2 then '冠心病' "
-            "when 3 then '上呼吸道感染' when 4 then '腰椎间盘突出症' else '慢性支气管炎' end, "
-            "'内科', '李明', date('2022-01-01', '+' || (i * ? / ?) || ' days'), "
-            "100000 + i % 9973, 70000 + i % 7001, 1000, 2000, 3000, 30000, '管理员', "
-            "case when i % 50 = 0 then null "
-            "else date('2022-01-01', '+' || (i * ? / ?) || ' days') || ' 10:00:00' end, "
-            "case when i % 50 = 0 then '否' else '是' end, "
-            "case when i % 47 = 0 then '是' else '否' end from n"),
-        {vouchers, Years, vouchers, Units, Persons, Years * 365, vouchers, Years * 365, vouchers});
-    RunScratchSql(QStringLiteral(
-        "insert into zymx (lsh, zymxbh, xmmc, xmlb, zfbl, jx, gg, dj, sl, ylfy, bxfy, zffy, "
-        "ylzf, zff) with recursive k(no) as (select 1 union all select no + 1 from k where no < "
-        "5) select z.lsh, k.no, '项目' || k.no, case k.no % 3 when 0 then '甲类药品' when 1 "
-        "then '乙类药品' else '自费' end, 1000, '片剂', '10mg', 2000, 10, 20000, 18000, 0, "
-        "2000, 0 from zyzz z, k"));
-}
-
-// A statement through the sqlite3 library with the values bound as the program binds them;
-// steps every row and reads every column. Milliseconds.
-double raw(sqlite3* db, const QString& sql, const QVariantList& values, int* rows = nullptr)
-{
-    QElapsedTimer t;
-    t.start();
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
-        return -1;
-    }
-    for (int i = 0; i < values.size(); ++i) {
-        const QVariant& v = values.at(i);
-        if (v.typeId() == QMetaType::QString) {
-            const QByteArray text = v.toString().toUtf8();
-            sqlite3_bind_text(st, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        } else {
-            sqlite3_bind_int64(st, i + 1, v.toLongLong());
-        }
-    }
-    int n = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        ++n;
-        for (int c = 0; c < sqlite3_column_count(st); ++c)
-            sqlite3_column_text(st, c);
-    }
-    sqlite3_finalize(st);
-    if (rows)
-        *rows = n;
-    return t.nsecsElapsed() / 1e6;
+    BenchData::Scale s;
+    s.units = 200;
+    s.persons = 50000;
+    s.vouchers = vouchers;
+    s.firstYear = 2022;
+    s.lastDay = QDate(2026, 12, 31);
+    return s;
 }
 
 // Opens a list as the screen does (count and sums, then the rows of the first window) and runs
 // the same two statements raw.
-void measure(sqlite3* db, const char* what, const QString& sql, const QVariantList& values,
+void measure(RawDatabase& db, const char* what, const QString& sql, const QVariantList& values,
              const QList<GridColumn>& columns, const QString& key)
 {
     SqlListModel model;
@@ -102,17 +47,15 @@ void measure(sqlite3* db, const char* what, const QString& sql, const QVariantLi
     for (const GridColumn& c : columns)
         if (c.footer == GridColumn::Footer::Sum)
             aggregates << QStringLiteral("sum(%1)").arg(c.field);
-    const double sumsMs = raw(db,
-                              QStringLiteral("select ") + aggregates.join(QStringLiteral(", ")) +
-                                  QStringLiteral(" from (") + sql + QStringLiteral(") list_all"),
-                              values);
+    const double sumsMs = db.run(QStringLiteral("select ") + aggregates.join(QStringLiteral(", ")) +
+                                     QStringLiteral(" from (") + sql + QStringLiteral(") list_all"),
+                                 values);
     QVariantList windowValues = values;
     windowValues << SqlListModel::PageSize << 0;
     const double windowMs =
-        raw(db,
-            QStringLiteral("select * from (") + sql + QStringLiteral(") list_page order by ") +
-                key + QStringLiteral(" limit ? offset ?"),
-            windowValues);
+        db.run(QStringLiteral("select * from (") + sql + QStringLiteral(") list_page order by ") +
+                   key + QStringLiteral(" limit ? offset ?"),
+               windowValues);
     std::printf("%-46s %8d rows  list %7.1f ms   raw: sums %7.1f ms + window %6.1f ms = %7.1f "
                 "ms\n",
                 what, model.totalRows(), listMs, sumsMs, windowMs, sumsMs + windowMs);
@@ -128,21 +71,20 @@ int main(int argc, char** argv)
         return 1;
     QElapsedTimer t;
     t.start();
-    {
-        Transaction tx;
-        fill(vouchers);
-        tx.commit();
-    }
+    BenchData::fillVouchers(scaleOf(vouchers));
     RunScratchSql(QStringLiteral("analyze"));
-    std::printf("generate %d vouchers with %d lines: %lld ms\n", vouchers, vouchers * LinesEach,
-                t.restart());
+    std::printf("generate %d vouchers with %d lines: %lld ms\n", vouchers,
+                vouchers * scaleOf(vouchers).linesEach, t.restart());
 
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(qPrintable(dir.filePath(QStringLiteral("js.db"))), &db,
-                        SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "sqlite3_open_v2 failed\n");
+    ConnectionSettings settings;
+    settings.sqliteFile = dir.filePath(QStringLiteral("js.db"));
+    QString why;
+    const std::unique_ptr<RawDatabase> raw = RawDatabase::open(settings, &why);
+    if (!raw) {
+        std::fprintf(stderr, "%s\n", qPrintable(why));
         return 1;
     }
+    RawDatabase& db = *raw;
 
     const auto& columns = VoucherQueryService::columns(VoucherKind::General);
     auto general = [&](const char* what, const std::function<void(VoucherCriteria&)>& change) {
@@ -199,6 +141,5 @@ int main(int argc, char** argv)
                 VoucherQueryService::lineColumns(VoucherKind::General),
                 VoucherQueryService::lineKey(VoucherKind::General));
     }
-    sqlite3_close(db);
     return 0;
 }

@@ -25,23 +25,34 @@ bool fail(QString* error, const QString& text)
     return false;
 }
 
-// Dates are stored as text; a date column's value of exactly that shape goes out as a
-// spreadsheet date.
+// Dates are stored as text; a date column's value of exactly that shape ("yyyy-MM-dd" or
+// "yyyy-MM-dd HH:mm:ss", ASCII digits) and a real date and time goes out as a spreadsheet date.
+// Read field by field: a format parse per cell would cost more than writing the cell.
 std::optional<QDateTime> storedDate(const QVariant& v)
 {
-    static const QRegularExpression shape(
-        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2}:\\d{2})?$"));
     if (v.typeId() != QMetaType::QString)
         return std::nullopt;
     const QString s = v.toString();
-    if (!shape.match(s).hasMatch())
+    if (s.size() != 10 && s.size() != 19)
         return std::nullopt;
-    const QDateTime d =
-        s.size() == 10 ? QDateTime(QDate::fromString(s, QStringLiteral("yyyy-MM-dd")), QTime(0, 0))
-                       : QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!d.isValid())
+    static const char shape[] = "dddd-dd-dd dd:dd:dd";
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s.at(i).unicode();
+        if (shape[i] == 'd' ? c < u'0' || c > u'9' : c != char16_t(shape[i]))
+            return std::nullopt;
+    }
+    const auto field = [&](int from, int length) {
+        int n = 0;
+        for (int i = from; i < from + length; ++i)
+            n = n * 10 + (s.at(i).unicode() - u'0');
+        return n;
+    };
+    const QDate date(field(0, 4), field(5, 2), field(8, 2));
+    const QTime time =
+        s.size() == 10 ? QTime(0, 0) : QTime(field(11, 2), field(14, 2), field(17, 2));
+    if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    return d;
+    return QDateTime(date, time);
 }
 
 QString cellText(const GridColumn& c, const QVariant& v)

@@ -15,6 +15,8 @@ class TestGridExport : public QObject
 private Q_SLOTS:
     void exportReadsBack_data();
     void exportReadsBack();
+    void dateCellsOnlyForRealDates_data();
+    void dateCellsOnlyForRealDates();
     void failedWriteLeavesNoFile_data();
     void failedWriteLeavesNoFile();
     void wholeLargeResultIsWritten();
@@ -99,6 +101,52 @@ void TestGridExport::exportReadsBack()
         QVERIFY(xml.contains(QStringLiteral("<t>李3</t>")));
         QVERIFY(xml.contains(QStringLiteral("<dimension ref=\"A1:D4\"/>")));
     }
+}
+
+void TestGridExport::dateCellsOnlyForRealDates_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("cell"); // what the sheet holds
+    QTest::newRow("date") << QStringLiteral("1980-01-02") << QStringLiteral("<v>29222</v>");
+    QTest::newRow("date and time")
+        << QStringLiteral("1980-01-02 12:00:00") << QStringLiteral("<v>29222.5</v>");
+    QTest::newRow("leap day") << QStringLiteral("2024-02-29") << QStringLiteral("<v>45351</v>");
+    QTest::newRow("no such day") << QStringLiteral("2023-02-29")
+                                 << QStringLiteral("<t>2023-02-29</t>");
+    QTest::newRow("no such hour") << QStringLiteral("1980-01-02 24:00:00")
+                                  << QStringLiteral("<t>1980-01-02 24:00:00</t>");
+    QTest::newRow("short fields") << QStringLiteral("1980-1-2")
+                                  << QStringLiteral("<t>1980-1-2</t>");
+    QTest::newRow("other separator")
+        << QStringLiteral("1980/01/02") << QStringLiteral("<t>1980/01/02</t>");
+    QTest::newRow("wide digits") << QStringLiteral("１９８０-01-02")
+                                 << QStringLiteral("<t>１９８０-01-02</t>");
+    QTest::newRow("time cut short")
+        << QStringLiteral("1980-01-02 12:00") << QStringLiteral("<t>1980-01-02 12:00</t>");
+}
+
+void TestGridExport::dateCellsOnlyForRealDates()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, cell);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dates.xlsx"));
+    bool given = false;
+    QString error;
+    QVERIFY2(SheetExport::write(
+                 path, {GridColumn::date("cssj", "出生日期")},
+                 [&](QVariantList& row) {
+                     if (given)
+                         return false;
+                     row = {stored};
+                     given = true;
+                     return true;
+                 },
+                 &error),
+             qPrintable(error));
+    const QString xml =
+        QString::fromUtf8(ReadZipMember(path, QStringLiteral("xl/worksheets/sheet1.xml")));
+    QVERIFY2(xml.contains(cell), qPrintable(xml.right(300)));
 }
 
 void TestGridExport::failedWriteLeavesNoFile_data()

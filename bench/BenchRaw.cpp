@@ -1,0 +1,233 @@
+#include "BenchRaw.h"
+
+#include <QFile>
+#include <cstdio>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+namespace {
+QByteArray textOf(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::Double)
+        return QByteArray::number(v.toDouble(), 'g', 17);
+    return v.toString().toUtf8();
+}
+
+class RawSqlite : public RawDatabase
+{
+public:
+    explicit RawSqlite(sqlite3* db) : m_db(db) {}
+    ~RawSqlite() override { sqlite3_close(m_db); }
+
+    bool forEach(const QString& sql, const QVariantList& values,
+                 const std::function<void(const Row&)>& f) override
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            return failed();
+        bind(st, values);
+        Row row;
+        int rc = SQLITE_OK;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const int n = sqlite3_column_count(st);
+            row.resize(n);
+            for (int c = 0; c < n; ++c) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                row[c] = text ? QByteArray(text, sqlite3_column_bytes(st, c)) : QByteArray();
+            }
+            f(row);
+        }
+        sqlite3_finalize(st);
+        return rc == SQLITE_DONE || failed();
+    }
+
+    bool exec(const QString& sql, const QVariantList& values) override
+    {
+        return forEach(sql, values, [](const Row&) {});
+    }
+
+    bool execMany(const QString& sql, const QList<QVariantList>& rows) override
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            return failed();
+        for (const QVariantList& values : rows) {
+            bind(st, values);
+            if (sqlite3_step(st) != SQLITE_DONE) {
+                sqlite3_finalize(st);
+                return failed();
+            }
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        return true;
+    }
+
+private:
+    static void bind(sqlite3_stmt* st, const QVariantList& values)
+    {
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariant& v = values.at(i);
+            if (v.isNull()) {
+                sqlite3_bind_null(st, i + 1);
+            } else if (v.typeId() == QMetaType::QString) {
+                const QByteArray text = v.toString().toUtf8();
+                sqlite3_bind_text(st, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            } else if (v.typeId() == QMetaType::Double) {
+                sqlite3_bind_double(st, i + 1, v.toDouble());
+            } else {
+                sqlite3_bind_int64(st, i + 1, v.toLongLong());
+            }
+        }
+    }
+    bool failed()
+    {
+        std::fprintf(stderr, "sqlite3: %s\n", sqlite3_errmsg(m_db));
+        return false;
+    }
+    sqlite3* m_db;
+};
+
+class RawPostgres : public RawDatabase
+{
+public:
+    explicit RawPostgres(PGconn* c) : m_conn(c) {}
+    ~RawPostgres() override { PQfinish(m_conn); }
+
+    bool forEach(const QString& sql, const QVariantList& values,
+                 const std::function<void(const Row&)>& f) override
+    {
+        const QByteArray text = numbered(sql);
+        QList<QByteArray> held;
+        std::vector<const char*> params = texts(values, held);
+        if (!PQsendQueryParams(m_conn, text.constData(), int(params.size()), nullptr, params.data(),
+                               nullptr, nullptr, 0) ||
+            !PQsetSingleRowMode(m_conn)) {
+            std::fprintf(stderr, "libpq: %s\n", PQerrorMessage(m_conn));
+            return false;
+        }
+        bool ok = true;
+        Row row;
+        while (PGresult* r = PQgetResult(m_conn)) {
+            const ExecStatusType s = PQresultStatus(r);
+            if (s == PGRES_SINGLE_TUPLE) {
+                const int cols = PQnfields(r);
+                row.resize(cols);
+                for (int c = 0; c < cols; ++c)
+                    row[c] = PQgetisnull(r, 0, c)
+                                 ? QByteArray()
+                                 : QByteArray(PQgetvalue(r, 0, c), PQgetlength(r, 0, c));
+                f(row);
+            } else if (s != PGRES_TUPLES_OK && s != PGRES_COMMAND_OK) {
+                std::fprintf(stderr, "libpq: %s\n", PQresultErrorMessage(r));
+                ok = false;
+            }
+            PQclear(r);
+        }
+        return ok;
+    }
+
+    bool exec(const QString& sql, const QVariantList& values) override
+    {
+        return forEach(sql, values, [](const Row&) {});
+    }
+
+    bool execMany(const QString& sql, const QList<QVariantList>& rows) override
+    {
+        PGresult* p = PQprepare(m_conn, "", numbered(sql).constData(), 0, nullptr);
+        const bool prepared = PQresultStatus(p) == PGRES_COMMAND_OK;
+        if (!prepared)
+            std::fprintf(stderr, "libpq: %s\n", PQresultErrorMessage(p));
+        PQclear(p);
+        if (!prepared)
+            return false;
+        for (const QVariantList& values : rows) {
+            QList<QByteArray> held;
+            std::vector<const char*> params = texts(values, held);
+            PGresult* r =
+                PQexecPrepared(m_conn, "", int(params.size()), params.data(), nullptr, nullptr, 0);
+            const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+            if (!ok)
+                std::fprintf(stderr, "libpq: %s\n", PQresultErrorMessage(r));
+            PQclear(r);
+            if (!ok)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    // "?" outside quotes becomes $1, $2, ...
+    static QByteArray numbered(const QString& sql)
+    {
+        QByteArray text;
+        const QByteArray utf8 = sql.toUtf8();
+        bool quoted = false;
+        int n = 0;
+        for (char ch : utf8) {
+            if (ch == '\'')
+                quoted = !quoted;
+            if (ch == '?' && !quoted)
+                text += '$' + QByteArray::number(++n);
+            else
+                text += ch;
+        }
+        return text;
+    }
+    // The values as text parameters; `held` keeps the texts alive.
+    static std::vector<const char*> texts(const QVariantList& values, QList<QByteArray>& held)
+    {
+        held.reserve(values.size());
+        std::vector<const char*> params;
+        for (const QVariant& v : values) {
+            held << textOf(v);
+            params.push_back(v.isNull() ? nullptr : held.last().constData());
+        }
+        return params;
+    }
+
+    PGconn* m_conn;
+};
+} // namespace
+
+std::unique_ptr<RawDatabase> RawDatabase::open(const ConnectionSettings& s, QString* error)
+{
+    if (s.backend == Backend::Sqlite) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(s.sqliteFile).constData(), &db, SQLITE_OPEN_READWRITE,
+                            nullptr) != SQLITE_OK) {
+            *error = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_close(db);
+            return nullptr;
+        }
+        sqlite3_busy_timeout(db, 60000);
+        return std::make_unique<RawSqlite>(db);
+    }
+    const QByteArray host = s.host.toUtf8(), port = QByteArray::number(s.port),
+                     database = s.database.toUtf8(), user = s.user.toUtf8(),
+                     password = s.password.toUtf8();
+    const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
+    const char* vals[] = {host.constData(),
+                          port.constData(),
+                          database.constData(),
+                          user.isEmpty() ? nullptr : user.constData(),
+                          password.isEmpty() ? nullptr : password.constData(),
+                          nullptr};
+    PGconn* c = PQconnectdbParams(keys, vals, 0);
+    if (PQstatus(c) != CONNECTION_OK) {
+        *error = QString::fromUtf8(PQerrorMessage(c));
+        PQfinish(c);
+        return nullptr;
+    }
+    return std::make_unique<RawPostgres>(c);
+}
+
+double RawDatabase::run(const QString& sql, const QVariantList& values, int* rows)
+{
+    int n = 0;
+    bool ok = true;
+    const double ms = elapsedMs([&] { ok = forEach(sql, values, [&](const Row&) { ++n; }); });
+    if (rows)
+        *rows = n;
+    return ok ? ms : -1;
+}
