@@ -12,6 +12,9 @@ trap 'rm -rf "$reports"' EXIT
 log="log_path=$reports/report"
 # where tests/sanitize/DeathMark.cpp notes a program a sanitizer stopped
 export QUENLO_SANITIZER_MARKS=$reports
+# Sanitized programs run several times slower: Qt Test's five-minute limit per test function
+# would stop the crash-safety suite's hundred sanitized runs of quenloctl half-way.
+export QTEST_FUNCTION_TIMEOUT=${QTEST_FUNCTION_TIMEOUT:-1800000}
 # Options given by the caller come last and win.
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:$log:${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0:$log:${LSAN_OPTIONS:-}"
