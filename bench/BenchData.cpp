@@ -230,19 +230,21 @@ void BenchData::fillAccumulators(const Scale& s, const Progress& progress)
     // the current year's accumulators: a general voucher of an inpatient type adds to the zy
     // set, any other to the mz set
     QStringList sets;
+    QVariantList values;
     const char* const general[] = {"zylj", "zyylfylj", "zyzffylj", "zyylzflj", "zyzffy", "zyzfje"};
     const char* const outpatient[] = {"mzlj",     "mzylfylj", "mzzffylj",
                                       "mzylzflj", "mzzffy",   "mzzfje"};
     const char* const sums[] = {"b", "y", "f", "l", "z", "j"};
     for (int i = 0; i < 6; ++i)
         for (const auto& [column, type] :
-             {std::pair{general[i], "住院"}, std::pair{outpatient[i], "门诊"}})
-            sets << QStringLiteral("%1 = coalesce((select a.%2 from bench_acc a where a.ybnd = %3 "
-                                   "and a.grbh = grxx.idbh and a.fylx = '%4'), 0)")
-                        .arg(QLatin1String(column), QLatin1String(sums[i]))
-                        .arg(currentYear(s))
-                        .arg(QString::fromUtf8(type));
-    RunScratchSql(QStringLiteral("update grxx set ") + sets.join(QStringLiteral(", ")));
+             {std::pair{general[i], "住院"}, std::pair{outpatient[i], "门诊"}}) {
+            // only the fixed column names are joined in; the year and the type are bound
+            sets << QStringLiteral("%1 = coalesce((select a.%2 from bench_acc a where a.ybnd = ? "
+                                   "and a.grbh = grxx.idbh and a.fylx = ?), 0)")
+                        .arg(QLatin1String(column), QLatin1String(sums[i]));
+            values << currentYear(s) << QString::fromUtf8(type);
+        }
+    RunScratchSql(QStringLiteral("update grxx set ") + sets.join(QStringLiteral(", ")), values);
     RunScratchSql(QStringLiteral("drop table bench_year"));
     RunScratchSql(QStringLiteral("drop table bench_acc"));
     tx.commit();
