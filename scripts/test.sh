@@ -15,9 +15,12 @@ cd "$(dirname "$0")/.."
 root=$PWD
 scripts/install-deps.sh
 builddir=build
+# CTest's limit per suite; sanitized programs run several times slower
+timeout=600
 if [ "${1:-}" = "--sanitize" ]; then
   shift
   builddir=build-sanitize
+  timeout=3600
   flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
   # line tables (-g1) are all a report's stack needs, and the build is far shorter
   cmake -S . -B "$builddir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -53,7 +56,7 @@ full_run=0
 if [ "$builddir" = build ] && [ $# -eq 0 ]; then
   full_run=1
 fi
-(cd "$builddir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@")
+(cd "$builddir" && ctest --output-on-failure --parallel "$(nproc)" --timeout "$timeout" "$@")
 if [ $full_run -eq 1 ]; then
   scripts/fuzz.sh 30
 fi

@@ -350,6 +350,12 @@ void TestCrashSafety::killedMidAction()
                                    .arg(at)
                                    .arg(duration);
         QProcess p;
+        // A kill that falls into LeakSanitizer's check at exit (sanitizer build) leaves its
+        // helper thread reporting the vanished process; a killed process is no leak subject.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        p.setProcessEnvironment(env);
         timer.start();
         p.start(QStringLiteral(QUENLO_BIN_DIR "/quenloctl"),
                 QStringList{QStringLiteral("--data-dir"), folder} + args);
