@@ -1,6 +1,10 @@
 #include "BenchRaw.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <cstdio>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -188,6 +192,40 @@ private:
 
     PGconn* m_conn;
 };
+
+// Runs one statement on the server's "postgres" database; false after printing why.
+bool serverAdmin(const ConnectionSettings& server, const QString& sql)
+{
+    const QString name = QStringLiteral("bench-admin");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(server.host);
+        db.setPort(server.port);
+        db.setUserName(server.user);
+        db.setPassword(server.password);
+        db.setDatabaseName(QStringLiteral("postgres"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = q.exec(sql);
+            if (!ok)
+                std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+        } else {
+            std::fprintf(stderr, "%s\n", qPrintable(db.lastError().text()));
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+bool plainName(const QString& name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_]*$"));
+    if (plain.match(name).hasMatch())
+        return true;
+    std::fprintf(stderr, "not a plain database name (a-z, 0-9, _): %s\n", qPrintable(name));
+    return false;
+}
 } // namespace
 
 std::unique_ptr<RawDatabase> RawDatabase::open(const ConnectionSettings& s, QString* error)
@@ -230,4 +268,42 @@ double RawDatabase::run(const QString& sql, const QVariantList& values, int* row
     if (rows)
         *rows = n;
     return ok ? ms : -1;
+}
+
+RawListOpen rawListOpen(RawDatabase& raw, const QString& sql, const QVariantList& values,
+                        const QList<GridColumn>& columns, const QString& key)
+{
+    QStringList aggregates{QStringLiteral("count(*)")};
+    for (const GridColumn& c : columns)
+        if (c.footer == GridColumn::Footer::Sum)
+            aggregates << QStringLiteral("sum(%1)").arg(c.field);
+    RawListOpen open;
+    open.sums = raw.run(QStringLiteral("select ") + aggregates.join(QStringLiteral(", ")) +
+                            QStringLiteral(" from (") + sql + QStringLiteral(") list_all"),
+                        values);
+    QVariantList windowValues = values;
+    windowValues << SqlListModel::PageSize << 0;
+    open.window =
+        raw.run(QStringLiteral("select * from (") + sql + QStringLiteral(") list_page order by ") +
+                    key + QStringLiteral(" limit ? offset ?"),
+                windowValues);
+    return open;
+}
+
+bool recreateServerDatabase(const ConnectionSettings& server, const QString& name,
+                            const QString& templateName)
+{
+    if (!plainName(name) || (!templateName.isEmpty() && !plainName(templateName)))
+        return false;
+    QString create = QStringLiteral("create database ") + name;
+    if (!templateName.isEmpty())
+        create += QStringLiteral(" template ") + templateName;
+    return serverAdmin(server, QStringLiteral("drop database if exists ") + name) &&
+           serverAdmin(server, create);
+}
+
+bool dropServerDatabase(const ConnectionSettings& server, const QString& name)
+{
+    return plainName(name) &&
+           serverAdmin(server, QStringLiteral("drop database if exists ") + name);
 }

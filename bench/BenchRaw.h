@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Database.h"
+#include "grid/SqlListModel.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -32,6 +33,24 @@ public:
     // One statement prepared once and run for each list of values; false after printing why.
     virtual bool execMany(const QString& sql, const QList<QVariantList>& rows) = 0;
 };
+
+// The raw statements a list's opening needs, in milliseconds: the count and footer sums over
+// the whole result, and the first window in the key order (as the list model asks for it).
+struct RawListOpen
+{
+    double sums = 0;
+    double window = 0;
+};
+RawListOpen rawListOpen(RawDatabase& raw, const QString& sql, const QVariantList& values,
+                        const QList<GridColumn>& columns, const QString& key);
+
+// Drops the server database `name` if it exists and creates it afresh (as a copy of
+// `templateName` when one is given), through a connection of its own to the server's
+// "postgres" database. Names cannot be bound: only plain ones (a-z, 0-9, _) are taken.
+// False after printing why.
+bool recreateServerDatabase(const ConnectionSettings& server, const QString& name,
+                            const QString& templateName = {});
+bool dropServerDatabase(const ConnectionSettings& server, const QString& name);
 
 // Milliseconds `f` took.
 template <typename F> double elapsedMs(F&& f)

@@ -7,6 +7,7 @@
 // QUENLO_TEST_PG_PORT and QUENLO_TEST_PG_USER (scripts/pg-test-server.sh prints them), and
 // DIR gets the js.ini that points there.
 #include "BenchData.h"
+#include "BenchRaw.h"
 #include "base/DataFolder.h"
 #include "db/ConnectionConfig.h"
 #include "db/Database.h"
@@ -15,34 +16,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QSqlError>
 #include <cstdio>
 
 namespace {
 const DatabaseSetup::Options Setup{QStringLiteral("测试公司"), 2026, QStringLiteral("demo")};
-
-bool adminExec(const ConnectionSettings& server, const QString& sql)
-{
-    const QString name = QStringLiteral("bench-admin");
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(server.host);
-        db.setPort(server.port);
-        db.setUserName(server.user);
-        db.setDatabaseName(QStringLiteral("postgres"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            ok = q.exec(sql);
-            if (!ok)
-                std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
-        } else {
-            std::fprintf(stderr, "%s\n", qPrintable(db.lastError().text()));
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
-}
 
 int usage()
 {
@@ -111,12 +88,7 @@ int main(int argc, char** argv)
                                  "start DIR prints it)\n");
             return 1;
         }
-        // only a name made of letters, digits and underscores goes into the statements
-        static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_]*$"));
-        if (!plain.match(database).hasMatch())
-            return usage();
-        if (!adminExec(s, QStringLiteral("drop database if exists ") + database) ||
-            !adminExec(s, QStringLiteral("create database ") + database))
+        if (!recreateServerDatabase(s, database))
             return 1;
         if (!Database::open(s, &why) || !ConnectionConfig::save(s, &why)) {
             std::fprintf(stderr, "%s\n", qPrintable(why));

@@ -30,7 +30,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSqlError>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <xlsxwriter.h>
@@ -110,27 +109,6 @@ void showRows(SqlListModel& model, int first, int count)
             model.data(model.index(r, c), Qt::DisplayRole);
 }
 
-// The raw statements a list's opening needs: the count and footer sums over the whole result
-// and the first window in the key order.
-double rawOpen(RawDatabase& raw, const QString& sql, const QVariantList& values,
-               const QList<GridColumn>& columns, const QString& key)
-{
-    QStringList aggregates{QStringLiteral("count(*)")};
-    for (const GridColumn& c : columns)
-        if (c.footer == GridColumn::Footer::Sum)
-            aggregates << QStringLiteral("sum(%1)").arg(c.field);
-    const double sums = raw.run(QStringLiteral("select ") + aggregates.join(QStringLiteral(", ")) +
-                                    QStringLiteral(" from (") + sql + QStringLiteral(") list_all"),
-                                values);
-    QVariantList windowValues = values;
-    windowValues << SqlListModel::PageSize;
-    const double window =
-        raw.run(QStringLiteral("select * from (") + sql + QStringLiteral(") list_page order by ") +
-                    key + QStringLiteral(" limit ?"),
-                windowValues);
-    return sums + window;
-}
-
 // Opens a list as its screen does (count and sums, then the rows shown), next to the raw
 // statements; the better of two runs of each, so that neither pays for a cold cache alone.
 void openList(RawDatabase& raw, const QString& item, const QString& sql, const QVariantList& values,
@@ -144,7 +122,8 @@ void openList(RawDatabase& raw, const QString& item, const QString& sql, const Q
                                   model.setQuery(sql, values, columns, key);
                                   showRows(model, 0, ShownRows);
                               }));
-        l.raw = std::min(l.raw, rawOpen(raw, sql, values, columns, key));
+        const RawListOpen open = rawListOpen(raw, sql, values, columns, key);
+        l.raw = std::min(l.raw, open.sums + open.window);
     }
     l.rawWhat = QStringLiteral("count and sums + first window");
     l.limitMs = limitMs;
@@ -372,28 +351,6 @@ void backup(RawDatabase& raw, const ConnectionSettings& settings, const QString&
     add(l);
 }
 
-bool serverAdmin(const ConnectionSettings& s, const QString& sql)
-{
-    const QString name = QStringLiteral("bench-admin");
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(s.host);
-        db.setPort(s.port);
-        db.setUserName(s.user);
-        db.setPassword(s.password);
-        db.setDatabaseName(QStringLiteral("postgres"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            ok = q.exec(sql);
-            if (!ok)
-                std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
-}
-
 // A copy of the database for the writing items: a file copy of js.db into `dir`, or a server
 // database made with the folder's one as its template (named with `suffix`). The connection
 // must be closed: a template database takes no other sessions while it is copied.
@@ -408,13 +365,7 @@ std::optional<ConnectionSettings> copyDatabase(const ConnectionSettings& from, c
         return to;
     }
     to.database = from.database + suffix;
-    // fixed names: the folder's database (checked plain) and its copies
-    static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_]*$"));
-    if (!plain.match(from.database).hasMatch())
-        return std::nullopt;
-    serverAdmin(from, QStringLiteral("drop database if exists ") + to.database);
-    if (!serverAdmin(
-            from, QStringLiteral("create database %1 template %2").arg(to.database, from.database)))
+    if (!recreateServerDatabase(from, to.database, from.database))
         return std::nullopt;
     return to;
 }
@@ -422,7 +373,7 @@ std::optional<ConnectionSettings> copyDatabase(const ConnectionSettings& from, c
 void dropCopy(const ConnectionSettings& copy)
 {
     if (copy.backend == Backend::Postgres)
-        serverAdmin(copy, QStringLiteral("drop database if exists ") + copy.database);
+        dropServerDatabase(copy, copy.database);
 }
 
 // Entering one voucher of 50 lines and settling it, on the work copy; the settlement next to

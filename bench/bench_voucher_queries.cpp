@@ -43,19 +43,8 @@ void measure(RawDatabase& db, const char* what, const QString& sql, const QVaria
             model.data(model.index(r, c), Qt::DisplayRole);
     const double listMs = t.nsecsElapsed() / 1e6;
 
-    QStringList aggregates{QStringLiteral("count(*)")};
-    for (const GridColumn& c : columns)
-        if (c.footer == GridColumn::Footer::Sum)
-            aggregates << QStringLiteral("sum(%1)").arg(c.field);
-    const double sumsMs = db.run(QStringLiteral("select ") + aggregates.join(QStringLiteral(", ")) +
-                                     QStringLiteral(" from (") + sql + QStringLiteral(") list_all"),
-                                 values);
-    QVariantList windowValues = values;
-    windowValues << SqlListModel::PageSize << 0;
-    const double windowMs =
-        db.run(QStringLiteral("select * from (") + sql + QStringLiteral(") list_page order by ") +
-                   key + QStringLiteral(" limit ? offset ?"),
-               windowValues);
+    const RawListOpen raw = rawListOpen(db, sql, values, columns, key);
+    const double sumsMs = raw.sums, windowMs = raw.window;
     std::printf("%-46s %8d rows  list %7.1f ms   raw: sums %7.1f ms + window %6.1f ms = %7.1f "
                 "ms\n",
                 what, model.totalRows(), listMs, sumsMs, windowMs, sumsMs + windowMs);
