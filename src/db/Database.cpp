@@ -19,8 +19,7 @@ QString errorText(const QSqlError& e)
     return t;
 }
 
-// Runs a statement, prepared with its bound values when it has any (PostgreSQL cannot
-// prepare DDL, so statements without values run directly). Failures throw.
+// The error a refused statement throws, counted (Database::failedStatements()).
 DatabaseError refused(const QSqlError& e)
 {
     ++g_failedStatements;
@@ -28,6 +27,8 @@ DatabaseError refused(const QSqlError& e)
     return DatabaseError(g_lastFailure, e.nativeErrorCode());
 }
 
+// Runs a statement, prepared with its bound values when it has any (PostgreSQL cannot
+// prepare DDL, so statements without values run directly). Failures throw.
 QSqlQuery run(const QString& sql, const QVariantList& values)
 {
     QSqlDatabase db = Database::connection();
