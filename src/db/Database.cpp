@@ -3,11 +3,23 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QUrl>
 
 namespace {
 const QString ConnectionName = QStringLiteral("quenlo");
 Backend g_backend = Backend::Sqlite;
 int g_transactionDepth = 0;
+Database::TransactionKind g_transactionKind = Database::TransactionKind::Writes;
+// How long a statement waits for another program's write lock on the SQLite file.
+constexpr int BusyTimeoutMs = 15000;
+
+// SQLITE_BUSY and SQLITE_LOCKED with their extended codes: the wait for another writer ran out.
+bool isBusy(const QString& nativeCode)
+{
+    bool ok = false;
+    const int code = nativeCode.toInt(&ok);
+    return ok && ((code & 0xff) == 5 || (code & 0xff) == 6);
+}
 int g_failedStatements = 0;
 QString g_lastFailure;
 
@@ -19,11 +31,18 @@ QString errorText(const QSqlError& e)
     return t;
 }
 
-// The error a refused statement throws, counted (Database::failedStatements()).
+// The error a refused statement throws, counted (Database::failedStatements()). A SQLite file
+// that stayed locked by another program's writer for the whole wait says so.
 DatabaseError refused(const QSqlError& e)
 {
     ++g_failedStatements;
     g_lastFailure = errorText(e);
+    if (g_backend == Backend::Sqlite && isBusy(e.nativeErrorCode()))
+        g_lastFailure =
+            QStringLiteral("另一个程序正在写入数据库，等待 %1 秒后仍未结束，本次操作未完成，"
+                           "请稍后再试（%2）")
+                .arg(BusyTimeoutMs / 1000)
+                .arg(g_lastFailure);
     return DatabaseError(g_lastFailure, e.nativeErrorCode());
 }
 
@@ -58,8 +77,20 @@ QSqlQuery run(const QString& sql, const QVariantList& values)
 void configure(QSqlDatabase& db, const ConnectionSettings& s)
 {
     if (s.backend == Backend::Sqlite) {
-        db.setDatabaseName(s.sqliteFile);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        const QString busy = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs);
+        if (!s.readOnly) {
+            db.setDatabaseName(s.sqliteFile);
+            db.setConnectOptions(busy);
+        } else {
+            // Without a write-ahead log beside it the file is read as it stands (immutable: no
+            // index file is needed); with one, another program is writing and the log is read
+            // through the index file it keeps.
+            const bool logged = QFileInfo::exists(s.sqliteFile + QStringLiteral("-wal"));
+            QUrl url = QUrl::fromLocalFile(QFileInfo(s.sqliteFile).absoluteFilePath());
+            url.setQuery(logged ? QStringLiteral("mode=ro") : QStringLiteral("immutable=1"));
+            db.setDatabaseName(QString::fromUtf8(url.toEncoded()));
+            db.setConnectOptions(busy + QStringLiteral(";QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        }
     } else {
         db.setHostName(s.host);
         db.setPort(s.port);
@@ -118,11 +149,12 @@ bool Database::open(const ConnectionSettings& s, QString* error)
             return fail(errorText(q.lastError()));
         q.finish();
         // An empty file is left as it is until the set-up creates the schema in it.
-        if (QFileInfo(s.sqliteFile).size() > 0)
+        if (!s.readOnly && QFileInfo(s.sqliteFile).size() > 0)
             switchToWriteAheadLog(db);
         // FULL syncs the log at every commit: a settlement the clerk saw finished survives a
         // power cut, at the price of one sync per commit.
-        q.exec(QStringLiteral("pragma synchronous = full"));
+        if (!s.readOnly)
+            q.exec(QStringLiteral("pragma synchronous = full"));
     }
     return true;
 }
@@ -239,20 +271,49 @@ bool Database::inTransaction()
     return g_transactionDepth > 0;
 }
 
-void Database::beginTransaction()
+Database::TransactionKind Database::transactionKind()
 {
+    return g_transactionKind;
+}
+
+void Database::beginTransaction(TransactionKind kind)
+{
+    if (g_transactionDepth > 0) {
+        if (kind == TransactionKind::Writes && g_transactionKind != TransactionKind::Writes)
+            throw DatabaseError(QStringLiteral("只读事务中不能开始写入"));
+        ++g_transactionDepth;
+        return;
+    }
     QSqlDatabase db = connection();
     if (!db.isOpen())
         throw DatabaseError(QStringLiteral("数据库未连接"));
-    if (!db.transaction())
-        throw DatabaseError(errorText(db.lastError()));
+    // BEGIN as a writer on SQLite: a deferred transaction that reads first and writes later
+    // fails at once, without waiting, when another program committed in between.
+    QString begin;
+    if (g_backend == Backend::Sqlite)
+        begin = kind == TransactionKind::Writes ? QStringLiteral("begin immediate")
+                                                : QStringLiteral("begin");
+    else if (kind == TransactionKind::Snapshot)
+        begin = QStringLiteral("begin isolation level repeatable read read only");
+    if (begin.isEmpty()) {
+        if (!db.transaction())
+            throw refused(db.lastError());
+    } else {
+        QSqlQuery q(db);
+        if (!q.exec(begin))
+            throw refused(q.lastError());
+    }
+    g_transactionKind = kind;
     g_transactionDepth = 1;
 }
 
 void Database::commit()
 {
+    if (g_transactionDepth == 0)
+        throw DatabaseError(QStringLiteral("事务已被撤回，本次操作未完成"));
+    if (--g_transactionDepth > 0)
+        return;
     QSqlDatabase db = connection();
-    g_transactionDepth = 0;
     if (!db.commit()) {
         const QSqlError e = db.lastError();
         db.rollback();
@@ -317,6 +378,23 @@ QVariant QueryScalar(const QString& sql, const QVariantList& values)
     return q.value(0);
 }
 
+int LockCurrentYear(YearLock lock)
+{
+    if (!Database::inTransaction() ||
+        Database::transactionKind() != Database::TransactionKind::Writes)
+        throw DatabaseError(QStringLiteral("当前年度只能在写入事务中读取"));
+    QString sql = QStringLiteral("select xtnd from gdxtcs");
+    if (g_backend == Backend::Postgres)
+        sql += lock == YearLock::Exclusive ? QStringLiteral(" for update")
+                                           : QStringLiteral(" for share");
+    const QVariant year = QueryScalar(sql);
+    bool ok = false;
+    const int value = year.toString().trimmed().toInt(&ok);
+    if (year.isNull() || !ok || value <= 0)
+        throw DatabaseError(QStringLiteral("当前年度未设置"));
+    return value;
+}
+
 ServiceOutcome CommitPendingWork()
 {
     if (!Database::inTransaction())
@@ -331,9 +409,9 @@ ServiceOutcome CommitPendingWork()
     }
 }
 
-Transaction::Transaction()
+Transaction::Transaction(Database::TransactionKind kind)
 {
-    Database::beginTransaction();
+    Database::beginTransaction(kind);
 }
 
 Transaction::~Transaction()

@@ -20,6 +20,9 @@ struct ConnectionSettings
     QString database;
     QString user;
     QString password;
+    // SQLite: opened for reading only, for the commands that only read a data folder that
+    // cannot be written (the write-ahead log's index file cannot be made there).
+    bool readOnly = false;
 };
 
 // A statement failed; what() is the engine's own text, sqlState() the server's SQLSTATE code
@@ -76,9 +79,25 @@ void createSchema();
 // The schema version stored in the database, 0 when there is none.
 int schemaVersion();
 
+// How a transaction begins. Writes: SQLite takes the write lock at the start (BEGIN IMMEDIATE),
+// waiting up to the busy timeout for another program's writer, so that a transaction never
+// fails half-way on a lock; PostgreSQL begins as usual (read committed). Snapshot: a read-only
+// view of one moment for checks that read many tables (PostgreSQL: repeatable read).
+enum class TransactionKind
+{
+    Writes,
+    Snapshot
+};
+
 bool inTransaction();
-void beginTransaction();
+TransactionKind transactionKind();
+// Begins a transaction; inside an open one it joins it (the outermost commit commits, any
+// rollback undoes the whole).
+void beginTransaction(TransactionKind kind = TransactionKind::Writes);
+// Commits the outermost transaction (an inner one only leaves); throws DatabaseError when the
+// transaction was rolled back meanwhile or the commit failed.
 void commit();
+// Undoes the whole open transaction, however deeply joined.
 void rollback();
 
 // Statements the database refused since the program started, and the last refusal's text:
@@ -101,6 +120,20 @@ qint64 InsertReturningId(const QString& sql, const QVariantList& values, const Q
 // The first column of the first row, or a null variant when there is no row.
 QVariant QueryScalar(const QString& sql, const QVariantList& values = {});
 
+// The current policy year (gdxtcs.xtnd), read inside the caller's write transaction under a lock
+// held until the transaction ends. Every transaction that moves money takes it Shared as its
+// first statement and refuses a voucher of another year; the year-end takes it Exclusive, so
+// no posting commits between the year-end's reading of the accumulators and its change of
+// the year. PostgreSQL: the gdxtcs row for share / for update; SQLite: the write lock that
+// every write transaction holds from its start. Throws DatabaseError outside a write
+// transaction or when there is no year.
+enum class YearLock
+{
+    Shared,
+    Exclusive
+};
+int LockCurrentYear(YearLock lock);
+
 // Ends an open transaction by committing; a failed commit is rolled back and the outcome
 // carries the message to show.
 ServiceOutcome CommitPendingWork();
@@ -108,8 +141,12 @@ ServiceOutcome CommitPendingWork();
 // Runs `work` (which opens and commits its own transaction) and runs it again, up to
 // `attempts` times in all, while it fails with a serialization failure or a deadlock; any
 // other failure, and the last conflict, is thrown to the caller.
+// Inside a transaction that is already open the work runs once: the conflict undoes the outer
+// transaction too, so only the outer caller can run it again.
 template <typename Work> auto RetryOnConflict(Work&& work, int attempts = 5) -> decltype(work())
 {
+    if (Database::inTransaction())
+        return work();
     for (int i = 1;; ++i) {
         try {
             return work();
@@ -121,11 +158,13 @@ template <typename Work> auto RetryOnConflict(Work&& work, int attempts = 5) -> 
     }
 }
 
-// Commits on commit(), rolls back on destruction otherwise.
+// Commits on commit(), rolls back on destruction otherwise. Inside an open transaction it
+// joins it: its commit leaves the outer one open, and its destruction without a commit undoes
+// the whole (the outer commit then throws).
 class Transaction
 {
 public:
-    Transaction();
+    explicit Transaction(Database::TransactionKind kind = Database::TransactionKind::Writes);
     ~Transaction();
     void commit();
     Transaction(const Transaction&) = delete;

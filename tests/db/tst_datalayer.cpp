@@ -7,6 +7,7 @@
 #include "users/MenuCatalog.h"
 
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +26,9 @@ private Q_SLOTS:
     void operationLog();
     void operationLogWithoutConnectionIsSilent();
     void conflictIsRetriedThenReported();
+    void joinedTransactionsCommitOrUndoTogether();
+    void currentYearIsReadUnderALock();
+    void readOnlyFileIsReadWithoutItsLog();
     void sqliteFileUsesAWriteAheadLog();
 };
 
@@ -201,6 +205,125 @@ void TestDataLayer::conflictIsRetriedThenReported()
         clerk.close();
     }
     QSqlDatabase::removeDatabase(other);
+}
+
+// A transaction begun inside another joins it: only the outermost commit commits, and an inner
+// one that ends without committing undoes the whole, so a command made of several steps is
+// whole or absent. Inside an open transaction a conflict is not retried by the inner step.
+void TestDataLayer::joinedTransactionsCommitOrUndoTogether()
+{
+    QUENLO_INSTALLED_DB(db);
+    const QString insert = QStringLiteral("insert into dwxx (dwmc) values (?)");
+    const QString count = QStringLiteral("select count(*) from dwxx");
+    {
+        Transaction outer;
+        RunScratchSql(insert, {QStringLiteral("甲")});
+        {
+            Transaction inner;
+            RunScratchSql(insert, {QStringLiteral("乙")});
+            inner.commit();
+        }
+        QVERIFY(Database::inTransaction());
+        outer.commit();
+    }
+    QVERIFY(!Database::inTransaction());
+    QCOMPARE(QueryScalar(count).toInt(), 2);
+
+    bool refused = false;
+    {
+        Transaction outer;
+        RunScratchSql(insert, {QStringLiteral("丙")});
+        {
+            Transaction inner; // a step that refuses: ends without its commit
+            RunScratchSql(insert, {QStringLiteral("丁")});
+        }
+        QVERIFY(!Database::inTransaction());
+        try {
+            outer.commit();
+        } catch (const DatabaseError&) {
+            refused = true;
+        }
+    }
+    QVERIFY(refused);
+    QCOMPARE(QueryScalar(count).toInt(), 2);
+
+    int attempts = 0;
+    bool thrown = false;
+    try {
+        Transaction outer;
+        RetryOnConflict([&] {
+            ++attempts;
+            Transaction t;
+            throw DatabaseError(QStringLiteral("deadlock"), QStringLiteral("40P01"));
+        });
+    } catch (const DatabaseError& e) {
+        thrown = e.isConflict();
+    }
+    QVERIFY(thrown);
+    QCOMPARE(attempts, 1);
+    QVERIFY(!Database::inTransaction());
+}
+
+void TestDataLayer::currentYearIsReadUnderALock()
+{
+    QUENLO_INSTALLED_DB(db);
+    const int stored = QueryScalar(QStringLiteral("select xtnd from gdxtcs")).toInt();
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, LockCurrentYear(YearLock::Shared));
+    {
+        Transaction snapshot(Database::TransactionKind::Snapshot);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, LockCurrentYear(YearLock::Shared));
+    }
+    {
+        Transaction t;
+        QCOMPARE(LockCurrentYear(YearLock::Shared), stored);
+        QCOMPARE(LockCurrentYear(YearLock::Exclusive), stored);
+        t.commit();
+    }
+    if (db.backend() != Backend::Postgres)
+        return;
+    // a year-end's exclusive lock waits for a clerk's shared one (and the reverse)
+    const QString other = QStringLiteral("datalayer-year-end");
+    {
+        QSqlDatabase yearEnd = Database::openAdditional(other, db.settings());
+        QVERIFY(yearEnd.isOpen());
+        QSqlQuery q(yearEnd);
+        QVERIFY(q.exec(QStringLiteral("set lock_timeout = 200")));
+        Transaction clerk;
+        LockCurrentYear(YearLock::Shared);
+        QVERIFY(yearEnd.transaction());
+        QVERIFY(!q.exec(QStringLiteral("select xtnd from gdxtcs for update")));
+        QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("55P03")); // lock not available
+        yearEnd.rollback();
+        clerk.commit();
+        QVERIFY(yearEnd.transaction());
+        QVERIFY(q.exec(QStringLiteral("select xtnd from gdxtcs for update")));
+        RunScratchSql(QStringLiteral("set lock_timeout = 200"));
+        Transaction late;
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, LockCurrentYear(YearLock::Shared));
+        yearEnd.rollback();
+        yearEnd.close();
+    }
+    QSqlDatabase::removeDatabase(other);
+}
+
+// A data folder that cannot be written: the file is opened for reading, without the log's
+// index file that could not be made there, and every write is refused.
+void TestDataLayer::readOnlyFileIsReadWithoutItsLog()
+{
+    if (TestDatabase::requestedBackend() != Backend::Sqlite)
+        QSKIP("a SQLite file");
+    QUENLO_INSTALLED_DB(db);
+    ConnectionSettings s = db.settings();
+    Database::close();
+    QVERIFY(!QFile::exists(s.sqliteFile + QStringLiteral("-shm")));
+    s.readOnly = true;
+    QString why;
+    QVERIFY2(Database::open(s, &why), qPrintable(why));
+    QVERIFY(QueryScalar(QStringLiteral("select xtnd from gdxtcs")).toInt() > 0);
+    QVERIFY(!QFile::exists(s.sqliteFile + QStringLiteral("-shm")));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                             RunScratchSql(QStringLiteral("update gdxtcs set bflj = ?"), {"x"}));
+    Database::close();
 }
 
 // A file made before (rollback journal) is switched to the write-ahead log when opened, the
