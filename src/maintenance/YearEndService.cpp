@@ -68,6 +68,10 @@ ServiceOutcome YearEndService::run(const std::function<void(Step)>& onStep)
     Plan p;
     try {
         Transaction t;
+        // The year is locked first: settlements, cancellations and restorations that hold it
+        // finish before the accumulators are read, and those that follow wait until the new
+        // year is committed, so no amount falls between the archive and the reset.
+        LockCurrentYear(YearLock::Exclusive);
         // Read inside the transaction: a year already closed is not the current one any more.
         p = plan();
         if (!p.refusal.ok)

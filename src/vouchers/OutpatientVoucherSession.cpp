@@ -249,6 +249,8 @@ ServiceOutcome OutpatientVoucherSession::saveHeader(const QString& hospitalText,
     const QString hospital = hospitalText.trimmed();
     try {
         Transaction t;
+        // the voucher's year is the current one, read under the lock a year-end takes
+        LockCurrentYear(YearLock::Shared);
         const qint64 lsh = InsertReturningId(
             QStringLiteral("insert into mzzz (gmsfzh, ybnd, grbh, xm, ywbx, zgxm, rylb, dwbh, "
                            "yymc, ylfy, bxfy, zffy, ylzf, zff, mzsj, czy) values (?, ?, ?, ?, ?, "
@@ -281,11 +283,13 @@ ServiceOutcome OutpatientVoucherSession::addLine(const PickedItem& item, const Q
     if (!canAddLine())
         return wrongState();
     LineRule::Amounts a;
-    const ServiceOutcome priced = priceLine(item, priceText, quantityText, &a);
-    if (!priced.ok)
-        return priced;
     try {
         Transaction t;
+        // the line is priced with the ratio K of the year that is current while it is written
+        LockCurrentYear(YearLock::Shared);
+        const ServiceOutcome priced = priceLine(item, priceText, quantityText, &a);
+        if (!priced.ok)
+            return priced;
         // refused when the voucher was settled or cancelled elsewhere meanwhile
         if (!lockOpenHeader(m_lsh))
             return lostVoucher();
@@ -338,10 +342,12 @@ ServiceOutcome OutpatientVoucherSession::deleteLine(qint64 lineNo)
     return ServiceOutcome::done();
 }
 
-VoucherAmounts OutpatientVoucherSession::currentAmounts(std::optional<QString>* message) const
+VoucherAmounts OutpatientVoucherSession::currentAmounts(std::optional<QString>* message,
+                                                        VoucherLinesSeen* seen) const
 {
     QSqlQuery q = OpenQuerySql(QStringLiteral("select sum(ylfy), sum(bxfy), sum(zffy), sum(ylzf), "
-                                              "sum(zff) from mzmx where lsh = ?"),
+                                              "sum(zff), count(*), max(mzmxbh) from mzmx "
+                                              "where lsh = ?"),
                                {m_lsh});
     VoucherAmounts a;
     if (q.next()) {
@@ -350,6 +356,7 @@ VoucherAmounts OutpatientVoucherSession::currentAmounts(std::optional<QString>* 
         a.selfPaidCost = Money::fromStored(q.value(2));
         a.categoryB = Money::fromStored(q.value(3));
         a.ratioSelfPay = Money::fromStored(q.value(4));
+        *seen = {q.value(5).toLongLong(), q.value(6).toLongLong()};
     }
     q.finish();
     const Money reimbursedSoFar = Money::fromStored(
@@ -372,7 +379,7 @@ ServiceOutcome OutpatientVoucherSession::runPreview()
         return wrongState();
     try {
         VoucherPreview p;
-        p.amounts = currentAmounts(&p.message);
+        p.amounts = currentAmounts(&p.message, &p.lines);
         p.claim = p.amounts.reimbursed;
         m_preview = p;
         m_state = State::Previewed;
@@ -389,11 +396,14 @@ ServiceOutcome OutpatientVoucherSession::settle()
     if (!canSettle() || !m_preview)
         return wrongState();
     const VoucherAmounts shown = m_preview->amounts;
+    const VoucherLinesSeen shownLines = m_preview->lines;
     try {
         // a deadlock with another clerk's work undoes the whole transaction: it runs again
         const std::optional<ServiceOutcome> early =
             RetryOnConflict([&]() -> std::optional<ServiceOutcome> {
                 Transaction t;
+                // settles into the current year, which no year-end changes before the commit
+                const int year = LockCurrentYear(YearLock::Shared);
                 if (!lockOpenHeader(m_lsh))
                     return lostVoucher();
                 // the room under the limit is read with the person's row locked, so that two
@@ -402,7 +412,8 @@ ServiceOutcome OutpatientVoucherSession::settle()
                                   {m_person.idbh}) != 1)
                     return lostVoucher();
                 std::optional<QString> message;
-                if (currentAmounts(&message) != shown) {
+                VoucherLinesSeen lines;
+                if (currentAmounts(&message, &lines) != shown || lines != shownLines) {
                     m_preview.reset();
                     m_state = State::Lines;
                     return ServiceOutcome::refused(
@@ -416,8 +427,7 @@ ServiceOutcome OutpatientVoucherSession::settle()
                         "sfyjs = ?, sj = ?, ybnd = ? where lsh = ? and sfyjs = ? and sfycx = ?"),
                     {shown.reimbursed.toStored(), shown.medical.toStored(),
                      shown.selfPaidCost.toStored(), shown.categoryB.toStored(),
-                     shown.ratioSelfPay.toStored(), Yes, Clock::todayText(), yearParameters().year,
-                     m_lsh, No, No});
+                     shown.ratioSelfPay.toStored(), Yes, Clock::todayText(), year, m_lsh, No, No});
                 if (settled != 1)
                     return lostVoucher();
                 if (AccumulatorSet::forOutpatientVoucher().apply(m_person.idbh, shown, +1) != 1)

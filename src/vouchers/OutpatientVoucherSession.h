@@ -69,7 +69,7 @@ public:
     ServiceOutcome settle();
 
 private:
-    VoucherAmounts currentAmounts(std::optional<QString>* message) const;
+    VoucherAmounts currentAmounts(std::optional<QString>* message, VoucherLinesSeen* seen) const;
     void clearVoucher();
     ServiceOutcome lostVoucher();
 

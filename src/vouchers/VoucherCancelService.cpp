@@ -294,6 +294,9 @@ ServiceOutcome run(Kind kind, Action action, qint64 lsh)
         const std::optional<ServiceOutcome> refusal =
             RetryOnConflict([&]() -> std::optional<ServiceOutcome> {
                 Transaction t;
+                // a year-end waits for this transaction, and this one for a year-end under
+                // way: the year inspect() compares the voucher's with stays as read
+                LockCurrentYear(YearLock::Shared);
                 ServiceOutcome refused;
                 const auto found = inspect(kind, action, lsh, &refused);
                 if (!found)

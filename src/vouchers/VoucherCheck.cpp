@@ -18,43 +18,53 @@ void addInto(Totals& totals, const AccumulatorSet& set, const VoucherAmounts& a)
         totals[p.accumulator] += AccumulatorSet::amountOf(a, p.headerColumn);
 }
 
-// What the settled, not cancelled vouchers of the year give each person.
-QMap<qint64, Totals> expectedAccumulators(int year)
+using YearTotals = QMap<int, QMap<qint64, Totals>>; // year -> person -> accumulators
+
+// What the settled, not cancelled vouchers give each person in each year, the year given or
+// every year when it is 0.
+YearTotals expectedAccumulators(int onlyYear)
 {
-    QMap<qint64, Totals> out;
+    YearTotals out;
+    const QString year = onlyYear ? QStringLiteral(" and ybnd = ?") : QString();
+    QVariantList values{Yes, No};
+    if (onlyYear)
+        values << onlyYear;
     QSqlQuery g = OpenQuerySql(
-        QStringLiteral("select grbh, fylx, sum(bxfy), sum(ylfy), sum(zffy), sum(ylzf), sum(zff), "
-                       "sum(zfje) from zyzz where sfyjs = ? and sfycx = ? and ybnd = ? "
-                       "group by grbh, fylx"),
-        {Yes, No, year});
+        QStringLiteral("select ybnd, grbh, fylx, sum(bxfy), sum(ylfy), sum(zffy), sum(ylzf), "
+                       "sum(zff), sum(zfje) from zyzz where sfyjs = ? and sfycx = ?%1 "
+                       "group by ybnd, grbh, fylx")
+            .arg(year),
+        values);
     while (g.next()) {
-        const VoucherAmounts a{Money::fromStored(g.value(2)), Money::fromStored(g.value(3)),
-                               Money::fromStored(g.value(4)), Money::fromStored(g.value(5)),
-                               Money::fromStored(g.value(6)), Money::fromStored(g.value(7))};
-        addInto(out[g.value(0).toLongLong()], AccumulatorSet::forExpenseType(g.value(1).toString()),
-                a);
+        const VoucherAmounts a{Money::fromStored(g.value(3)), Money::fromStored(g.value(4)),
+                               Money::fromStored(g.value(5)), Money::fromStored(g.value(6)),
+                               Money::fromStored(g.value(7)), Money::fromStored(g.value(8))};
+        addInto(out[g.value(0).toInt()][g.value(1).toLongLong()],
+                AccumulatorSet::forExpenseType(g.value(2).toString()), a);
     }
     g.finish();
     QSqlQuery m = OpenQuerySql(
-        QStringLiteral("select grbh, sum(bxfy), sum(ylfy), sum(zffy), sum(ylzf), sum(zff) "
-                       "from mzzz where sfyjs = ? and sfycx = ? and ybnd = ? group by grbh"),
-        {Yes, No, year});
+        QStringLiteral("select ybnd, grbh, sum(bxfy), sum(ylfy), sum(zffy), sum(ylzf), sum(zff) "
+                       "from mzzz where sfyjs = ? and sfycx = ?%1 group by ybnd, grbh")
+            .arg(year),
+        values);
     while (m.next()) {
-        const VoucherAmounts a{Money::fromStored(m.value(1)), Money::fromStored(m.value(2)),
-                               Money::fromStored(m.value(3)), Money::fromStored(m.value(4)),
-                               Money::fromStored(m.value(5)), Money()};
-        addInto(out[m.value(0).toLongLong()], AccumulatorSet::forOutpatientVoucher(), a);
+        const VoucherAmounts a{Money::fromStored(m.value(2)), Money::fromStored(m.value(3)),
+                               Money::fromStored(m.value(4)), Money::fromStored(m.value(5)),
+                               Money::fromStored(m.value(6)), Money()};
+        addInto(out[m.value(0).toInt()][m.value(1).toLongLong()],
+                AccumulatorSet::forOutpatientVoucher(), a);
     }
     return out;
 }
 
-void checkAccumulators(QStringList& out)
+// Compares the accumulators of `table` (grxx, or grxx_bak for the years archived) with what the
+// vouchers give, and names what has no counterpart.
+void compareAccumulators(QStringList& out, const QString& table, int year,
+                         QMap<qint64, Totals> expected, QSqlQuery& q)
 {
-    const int year = QueryScalar(QStringLiteral("select xtnd from gdxtcs")).toInt();
-    QMap<qint64, Totals> expected = expectedAccumulators(year);
     const QStringList& columns = AccumulatorSet::allAccumulators();
-    QSqlQuery q = OpenQuerySql(QStringLiteral("select idbh, xm, %1 from grxx order by idbh")
-                                   .arg(columns.join(QStringLiteral(", "))));
+    const QString prefix = table == QLatin1String("grxx") ? QString() : table + u' ';
     while (q.next()) {
         const qint64 person = q.value(0).toLongLong();
         const Totals want = expected.take(person);
@@ -62,7 +72,9 @@ void checkAccumulators(QStringList& out)
             const Money stored = Money::fromStored(q.value(2 + i));
             const Money sum = want.value(columns.at(i));
             if (stored != sum)
-                out << QStringLiteral("person %1 %2: %3 is %4, the settled vouchers of %5 give %6")
+                out << QStringLiteral("%1person %2 %3: %4 is %5, the settled vouchers of %6 give "
+                                      "%7")
+                           .arg(prefix)
                            .arg(person)
                            .arg(q.value(1).toString(), columns.at(i), stored.toText())
                            .arg(year)
@@ -70,9 +82,47 @@ void checkAccumulators(QStringList& out)
         }
     }
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-        out << QStringLiteral("person %1 has settled vouchers of %2 but is not in grxx")
+        out << QStringLiteral("person %1 has settled vouchers of %2 but is not in %3")
                    .arg(it.key())
-                   .arg(year);
+                   .arg(year)
+                   .arg(table);
+}
+
+void checkAccumulators(QStringList& out, int year)
+{
+    QSqlQuery q = OpenQuerySql(QStringLiteral("select idbh, xm, %1 from grxx order by idbh")
+                                   .arg(AccumulatorSet::allAccumulators().join(u", ")));
+    compareAccumulators(out, QStringLiteral("grxx"), year, expectedAccumulators(year).value(year),
+                        q);
+}
+
+// Every year closed holds, per person, what that year's vouchers in force gave; no voucher in
+// force belongs to a year after the current one.
+void checkArchive(QStringList& out, int current)
+{
+    const YearTotals expected = expectedAccumulators(0);
+    QList<int> years;
+    QSqlQuery y = OpenQuerySql(QStringLiteral("select distinct xtnd from grxx_bak order by xtnd"));
+    while (y.next())
+        years << y.value(0).toInt();
+    y.finish();
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        if (it.key() > current)
+            out << QStringLiteral("settled vouchers of %1 are in force, after the current year %2")
+                       .arg(it.key())
+                       .arg(current);
+        else if (it.key() < current && !years.contains(it.key()))
+            out << QStringLiteral("settled vouchers of %1 are in force, but %1 has no archive "
+                                  "in grxx_bak")
+                       .arg(it.key());
+    for (const int year : years) {
+        QSqlQuery q = OpenQuerySql(
+            QStringLiteral("select idbh, xm, %1 from grxx_bak where xtnd = ? order by idbh")
+                .arg(AccumulatorSet::allAccumulators().join(u", ")),
+            {year});
+        compareAccumulators(out, QStringLiteral("grxx_bak %1").arg(year), year,
+                            expected.value(year), q);
+    }
 }
 
 void checkOrphanLines(QStringList& out)
@@ -152,10 +202,15 @@ void checkCancelledUnsettled(QStringList& out)
 QStringList VoucherCheck::violations()
 {
     QStringList out;
-    checkAccumulators(out);
+    // one moment of the database, whatever clerks commit meanwhile
+    Transaction snapshot(Database::TransactionKind::Snapshot);
+    const int year = QueryScalar(QStringLiteral("select xtnd from gdxtcs")).toInt();
+    checkAccumulators(out, year);
+    checkArchive(out, year);
     checkOrphanLines(out);
     checkHeaderSums(out);
     checkOutpatientHeaderSums(out);
     checkCancelledUnsettled(out);
+    snapshot.commit();
     return out;
 }

@@ -8,11 +8,14 @@ namespace VoucherCheck {
 // - each of a person's twelve accumulators equals the sum of the matching amounts of the
 //   person's settled, not cancelled vouchers of the current year (general vouchers into the set
 //   their expense type chooses, outpatient vouchers into the outpatient set);
+// - each archived person year (grxx_bak) holds the same sums of that year's vouchers, every
+//   year with vouchers in force before the current one has its archive, and no voucher in
+//   force belongs to a year after the current one;
 // - every line has its header;
 // - a settled general voucher's ylfy, zffy, ylzf and zff are the sums of its lines;
 // - a settled outpatient voucher's ylfy, zffy and ylzf are the sums of its lines, and its bxfy
 //   and zff together are their bxfy and zff together (the cap moves one into the other).
 // - no voucher is cancelled without being settled (only a settled voucher is cancelled).
-// Database failures throw DatabaseError.
+// Reads one snapshot of the database. Database failures throw DatabaseError.
 QStringList violations();
 } // namespace VoucherCheck

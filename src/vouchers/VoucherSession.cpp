@@ -50,6 +50,29 @@ bool lockOpenHeader(qint64 lsh)
 {
     return LockOpenVoucherHeader(QStringLiteral("zyzz"), lsh);
 }
+
+// The first statement of every transaction that writes a voucher: locks the current year and
+// refuses when it is no longer the voucher's (a year-end ran since the person was loaded).
+std::optional<ServiceOutcome> refuseOtherYear(int voucherYear)
+{
+    const int current = LockCurrentYear(YearLock::Shared);
+    if (current == voucherYear)
+        return std::nullopt;
+    return ServiceOutcome::refused(
+        QStringLiteral("此报销单属于 %1 年度，当前年度已是 %2 年度（年度结算已完成），"
+                       "本次操作未完成，请重新登录后再办理")
+            .arg(voucherYear)
+            .arg(current));
+}
+
+// A0: the self-paid amounts of the person's vouchers of the year and type that are in force.
+Money previousAmount(qint64 person, int year, const QString& type)
+{
+    return Money::fromStored(
+        QueryScalar(QStringLiteral("select sum(zfje) from zyzz where sfycx = ? and grbh = ? and "
+                                   "ybnd = ? and fylx = ?"),
+                    {No, person, year, type}));
+}
 } // namespace
 
 bool LockOpenVoucherHeader(const QString& headerTable, qint64 lsh)
@@ -262,10 +285,7 @@ ServiceOutcome VoucherSession::loadPerson(qint64 idbh, const QString& expenseTyp
         p.txsj = q.value(10).toString();
         p.cssj = q.value(11).toString();
         q.finish();
-        p.previous = Money::fromStored(QueryScalar(
-            QStringLiteral("select sum(zfje) from zyzz where sfycx = ? and grbh = ? and "
-                           "ybnd = ? and fylx = ?"),
-            {No, p.idbh, year, type}));
+        p.previous = previousAmount(p.idbh, year, type);
         // The start year is the working start date's year; a date without one cannot be used.
         bool digits = false;
         p.startYear = p.gzsj.trimmed().left(4).toInt(&digits);
@@ -279,6 +299,7 @@ ServiceOutcome VoucherSession::loadPerson(qint64 idbh, const QString& expenseTyp
 
         m_person = p;
         m_type = type;
+        m_year = year;
         QSqlQuery open = OpenQuerySql(
             QStringLiteral("select lsh, fylx, ks, ys, ryzd, rysj, yymc, gl, ywzf from zyzz "
                            "where sfycx = ? and sfyjs = ? and grbh = ? and ybnd = ? and fylx = ? "
@@ -319,12 +340,14 @@ ServiceOutcome VoucherSession::saveHeader(const VoucherHeaderInput& in)
     try {
         const OperatorContext& ctx = OperatorContext::current();
         Transaction t;
+        if (auto refusal = refuseOtherYear(m_year))
+            return *refusal;
         const qint64 lsh = InsertReturningId(
             QStringLiteral("insert into zyzz (fylx, gmsfzh, ybnd, grbh, xm, gl, ywzf, zgxm, rylb, "
                            "dwbh, yymc, yylx, ks, ys, ryzd, ylfy, bxfy, zffy, ylzf, zff, rysj, "
                            "czy, zfje) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, "
                            "0, 0, 0, ?, ?, 0)"),
-            {m_type, m_person.gmsfhm, currentYear(), m_person.idbh, m_person.xm, m_person.startYear,
+            {m_type, m_person.gmsfhm, m_year, m_person.idbh, m_person.xm, m_person.startYear,
              m_person.previous.toStored(), m_person.zgsf, m_person.rylb, m_person.dwid, hospital,
              hospitalType, in.department, in.doctor, in.diagnosis,
              DateText::fromDate(in.expenseDate), ctx.operatorName},
@@ -375,6 +398,8 @@ ServiceOutcome VoucherSession::addLine(const PickedItem& item, const QString& pr
         return priced;
     try {
         Transaction t;
+        if (auto refusal = refuseOtherYear(m_year))
+            return *refusal;
         if (!lockOpenHeader(m_lsh))
             return lostVoucher();
         const qint64 lineNo =
@@ -427,10 +452,12 @@ ServiceOutcome VoucherSession::deleteLine(qint64 lineNo)
     return ServiceOutcome::done();
 }
 
-VoucherAmounts VoucherSession::currentAmounts(Money* claim, std::optional<QString>* message) const
+VoucherAmounts VoucherSession::currentAmounts(Money* claim, std::optional<QString>* message,
+                                              VoucherLinesSeen* seen) const
 {
     QSqlQuery q = OpenQuerySql(QStringLiteral("select sum(ylfy), sum(bxfy), sum(zffy), sum(ylzf), "
-                                              "sum(zff) from zymx where lsh = ?"),
+                                              "sum(zff), count(*), max(zymxbh) from zymx "
+                                              "where lsh = ?"),
                                {m_lsh});
     VoucherAmounts a;
     if (q.next()) {
@@ -439,6 +466,7 @@ VoucherAmounts VoucherSession::currentAmounts(Money* claim, std::optional<QStrin
         a.selfPaidCost = Money::fromStored(q.value(2));
         a.categoryB = Money::fromStored(q.value(3));
         a.ratioSelfPay = Money::fromStored(q.value(4));
+        *seen = {q.value(5).toLongLong(), q.value(6).toLongLong()};
     }
     q.finish();
     const ClaimResult r = calcBxje(m_type, claim->toDouble(), m_person.previous.toDouble());
@@ -458,7 +486,7 @@ ServiceOutcome VoucherSession::runPreview()
         return wrongState();
     try {
         VoucherPreview p;
-        p.amounts = currentAmounts(&p.claim, &p.message);
+        p.amounts = currentAmounts(&p.claim, &p.message, &p.lines);
         m_preview = p;
         m_state = State::Previewed;
     } catch (const DatabaseError& e) {
@@ -474,16 +502,29 @@ ServiceOutcome VoucherSession::settle()
     if (!canSettle() || !m_preview)
         return wrongState();
     const VoucherAmounts shown = m_preview->amounts;
+    const VoucherLinesSeen shownLines = m_preview->lines;
     try {
         // a deadlock with another clerk's work undoes the whole transaction: it runs again
         const std::optional<ServiceOutcome> early =
             RetryOnConflict([&]() -> std::optional<ServiceOutcome> {
                 Transaction t;
+                if (auto refusal = refuseOtherYear(m_year))
+                    return *refusal;
                 if (!lockOpenHeader(m_lsh))
                     return lostVoucher();
+                // The person's row is locked before A0 is read again: a voucher of the same
+                // person and type settled meanwhile by another clerk changes it.
+                if (RunScratchSql(QStringLiteral("update grxx set zylj = zylj where idbh = ?"),
+                                  {m_person.idbh}) != 1)
+                    return lostVoucher();
+                const Money previous = previousAmount(m_person.idbh, m_year, m_type);
                 Money claim;
                 std::optional<QString> message;
-                if (currentAmounts(&claim, &message) != shown) {
+                VoucherLinesSeen lines;
+                const bool previousChanged = previous != m_person.previous;
+                if (previousChanged || currentAmounts(&claim, &message, &lines) != shown ||
+                    lines != shownLines) {
+                    m_person.previous = previous;
                     m_preview.reset();
                     m_state = State::Lines;
                     return ServiceOutcome::refused(
@@ -492,11 +533,12 @@ ServiceOutcome VoucherSession::settle()
                 const int settled = RunScratchSql(
                     QStringLiteral(
                         "update zyzz set bxfy = ?, ylfy = ?, zfje = ?, zffy = ?, ylzf = ?, "
-                        "zff = ?, sfyjs = ?, sj = ? where lsh = ? and sfyjs = ? and sfycx = ?"),
+                        "zff = ?, ywzf = ?, sfyjs = ?, sj = ? where lsh = ? and sfyjs = ? and "
+                        "sfycx = ? and ybnd = ?"),
                     {shown.reimbursed.toStored(), shown.medical.toStored(),
                      shown.selfPaid.toStored(), shown.selfPaidCost.toStored(),
-                     shown.categoryB.toStored(), shown.ratioSelfPay.toStored(), Yes,
-                     Clock::todayText(), m_lsh, No, No});
+                     shown.categoryB.toStored(), shown.ratioSelfPay.toStored(), previous.toStored(),
+                     Yes, Clock::todayText(), m_lsh, No, No, m_year});
                 if (settled != 1)
                     return lostVoucher();
                 if (AccumulatorSet::forExpenseType(m_type).apply(m_person.idbh, shown, +1) != 1)

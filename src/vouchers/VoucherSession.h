@@ -43,11 +43,21 @@ struct PickedItem
     Money dj;
 };
 
+// Which lines a preview summed: their number and the highest line number, so that a settlement
+// refuses lines changed meanwhile even where the sums came out the same.
+struct VoucherLinesSeen
+{
+    qint64 count = 0;
+    qint64 last = 0;
+    bool operator==(const VoucherLinesSeen&) const = default;
+};
+
 // What a preview showed: the sums of the lines and the claim's reimbursed and self-paid
 // amounts (bxfy and zfje of the header), with the calculation's message if it gave one.
 struct VoucherPreview
 {
     VoucherAmounts amounts;
+    VoucherLinesSeen lines;
     Money claim; // the sum of the lines' reimbursable cost (B0)
     std::optional<QString> message;
 };
@@ -152,13 +162,15 @@ public:
     ServiceOutcome settle();
 
 private:
-    VoucherAmounts currentAmounts(Money* claim, std::optional<QString>* message) const;
+    VoucherAmounts currentAmounts(Money* claim, std::optional<QString>* message,
+                                  VoucherLinesSeen* seen) const;
     void clearVoucher();
     ServiceOutcome lostVoucher();
 
     State m_state = State::NoVoucher;
     VoucherPerson m_person;
     QString m_type;
+    int m_year = 0; // the policy year the person was loaded for; the voucher's ybnd
     qint64 m_lsh = 0;
     qint64 m_lastSettled = 0;
     bool m_reopened = false;

@@ -26,6 +26,8 @@ private Q_SLOTS:
     void lineRefusals();
     void settleOnlyAnOpenVoucher();
     void settleRefusesAChangedClaim();
+    void settleRefusesWhatChangedMeanwhile_data();
+    void settleRefusesWhatChangedMeanwhile();
     void unloggedSettlementRollsBack();
     void verifyReportsViolations();
 
@@ -456,6 +458,73 @@ void TestVoucherSession::settleRefusesAChangedClaim()
     // (3000.00 + 80.00 - 1000) * 0.7
     QCOMPARE(accumulators(m_f.person, {QStringLiteral("zylj")}).value(0).toText(),
              QStringLiteral("1456.00"));
+}
+
+// What another clerk or a year-end changed after the preview: the settlement moves nothing and
+// says why; where a new preview can take the change in, the next settlement stores it.
+void TestVoucherSession::settleRefusesWhatChangedMeanwhile_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("message");
+    const QString changed = QStringLiteral("报销明细或支付政策已经改变，请重新进行报销预览");
+    QTest::newRow("a line of no amount") << "line" << changed;
+    QTest::newRow("another voucher of the type settled") << "previous" << changed;
+    QTest::newRow("the year closed") << "year"
+                                     << "此报销单属于 2026 年度，当前年度已是 2027 年度（年度结算已"
+                                        "完成），本次操作未完成，请重新登录后再办理";
+}
+
+void TestVoucherSession::settleRefusesWhatChangedMeanwhile()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, message);
+    QUENLO_INSTALLED_DB(db);
+    m_f.seed();
+    QCOMPARE(m_f.year, 2026);
+    VoucherSession s;
+    startVoucher(s, QStringLiteral("住院"));
+    addLine(s, m_f.itemA, "30");
+    s.finishLines();
+    QVERIFY(s.runPreview().ok);
+    const VoucherAmounts first = s.preview()->amounts;
+    const qint64 lsh = s.serialNumber();
+    if (change == QLatin1String("line")) {
+        // the sums stay the same: only the lines tell
+        VoucherSession other;
+        QVERIFY(other.loadPerson(m_f.person, QStringLiteral("住院")).ok);
+        addLine(other, m_f.itemA, "0");
+    } else if (change == QLatin1String("previous")) {
+        RunScratchSql(QStringLiteral("insert into zyzz (fylx, ybnd, grbh, xm, zfje, bxfy, sfyjs, "
+                                     "sfycx) values (?, ?, ?, ?, ?, 0, ?, ?)"),
+                      {QStringLiteral("住院"), 2026, m_f.person, QStringLiteral("王建国"),
+                       Money::fromDouble(500).value().toStored(), QStringLiteral("是"),
+                       QStringLiteral("否")});
+    } else {
+        RunScratchSql(QStringLiteral("update gdxtcs set xtnd = ?"), {2027});
+    }
+    const QList<Money> before = accumulators(m_f.person, AccumulatorSet::allAccumulators());
+    const ServiceOutcome refused = s.settle();
+    QVERIFY(!refused.ok);
+    QCOMPARE(refused.message, message);
+    QCOMPARE(headerRow(lsh, QStringLiteral("sfyjs, bxfy")),
+             (QVariantList{QStringLiteral("否"), 0}));
+    QCOMPARE(accumulators(m_f.person, AccumulatorSet::allAccumulators()), before);
+    if (change == QLatin1String("year")) {
+        // nor does a line go onto a voucher of the closed year
+        const auto item = VoucherSession::loadItem(m_f.itemB);
+        QCOMPARE(s.addLine(*item, QStringLiteral("1"), QStringLiteral("1")).message, message);
+        QCOMPARE(
+            QueryScalar(QStringLiteral("select count(*) from zymx where lsh = ?"), {lsh}).toInt(),
+            1);
+        return;
+    }
+    QVERIFY(s.runPreview().ok);
+    const VoucherAmounts second = s.preview()->amounts;
+    QCOMPARE(second == first, change == QLatin1String("line"));
+    QVERIFY(s.settle().ok);
+    QCOMPARE(headerRow(lsh, QStringLiteral("bxfy, ywzf")),
+             (QVariantList{second.reimbursed.toStored(),
+                           change == QLatin1String("previous") ? 50000 : 0}));
 }
 
 // The log line is part of the settlement's transaction: when it cannot be written, the voucher
