@@ -118,7 +118,7 @@ int runCalc(const QStringList& args)
     const auto o = parse(args, &why);
     if (!o)
         return CliCommand::usageError(why, Usage);
-    if (!CliCommand::openDatabase())
+    if (!CliCommand::openDatabase(CliCommand::DatabaseUse::ReadsOnly))
         return 1;
     ClaimInput in;
     in.expenseType = o->type;

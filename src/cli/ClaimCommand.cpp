@@ -1,4 +1,5 @@
 #include "base/OperatorContext.h"
+#include "cli/ClaimEntry.h"
 #include "cli/CliCommand.h"
 #include "cli/OutpatientClaim.h"
 #include "db/Database.h"
@@ -12,12 +13,13 @@
 namespace {
 const char* const Usage =
     "claim --person ID_NUMBER --type TYPE --hospital NAME --date YYYY-MM-DD [--department T] "
-    "[--doctor T] [--diagnosis T] --line ITEM:QTY[:PRICE] [--line ...] [--settle]   enter a "
-    "general voucher (an open voucher of the person, year and type is extended) and, with "
-    "--settle, settle it; prints one JSON line. claim --person ID_NUMBER --type TYPE --settle   "
-    "settle the person's open voucher as it stands. claim --outpatient --person NUMBER --hospital "
-    "NAME --date YYYY-MM-DD --line ITEM:QTY[:PRICE] [--line ...] [--settle]   the same for an "
-    "outpatient voucher of the person with that number";
+    "[--doctor T] [--diagnosis T] --line ITEM:QTY[:PRICE] [--line ...] [--extend LSH] [--settle]   "
+    "enter a general voucher and, with --settle, settle it, all in one transaction; prints one "
+    "JSON line. An open voucher of the person, year and type is refused unless --extend names "
+    "it. claim --person ID_NUMBER --type TYPE --settle   settle the person's open voucher as it "
+    "stands. claim --outpatient --person NUMBER --hospital NAME --date YYYY-MM-DD "
+    "--line ITEM:QTY[:PRICE] [--line ...] [--extend LSH] [--settle]   the same for an outpatient "
+    "voucher of the person with that number";
 
 struct LineArg
 {
@@ -31,6 +33,7 @@ struct Options
     QString person, type;
     VoucherHeaderInput header;
     QList<LineArg> lines;
+    std::optional<qint64> extend;
     bool settle = false;
 };
 
@@ -68,6 +71,12 @@ std::optional<Options> parse(const QStringList& args, QString* why)
             if (!o.header.expenseDate.isValid())
                 return fail(QStringLiteral("--date expects YYYY-MM-DD, got '%1'").arg(value));
             dateGiven = true;
+        } else if (opt == QLatin1String("--extend")) {
+            bool ok = false;
+            o.extend = value.trimmed().toLongLong(&ok);
+            if (!ok || *o.extend <= 0)
+                return fail(
+                    QStringLiteral("--extend expects a serial number, got '%1'").arg(value));
         } else if (opt == QLatin1String("--line")) {
             const QStringList parts = value.split(QLatin1Char(':'));
             bool ok = false;
@@ -102,13 +111,6 @@ int refuse(const QString& message)
     return 1;
 }
 
-struct PricedLine
-{
-    PickedItem item;
-    QString price;
-    QString quantity;
-};
-
 int enter(const Options& o)
 {
     if (!VoucherSession::expenseTypes().contains(o.type))
@@ -127,7 +129,7 @@ int enter(const Options& o)
             return refuse(header.message);
     }
     // Every line is checked before anything is written.
-    QList<PricedLine> lines;
+    QList<ClaimLine> lines;
     for (const LineArg& l : o.lines) {
         const auto item = VoucherSession::loadItem(l.item);
         if (!item)
@@ -140,32 +142,15 @@ int enter(const Options& o)
     }
 
     VoucherSession session;
-    ServiceOutcome step = session.loadPerson(persons.first(), o.type);
-    if (!step.ok)
-        return refuse(step.message);
-    if (settleOnly && session.state() == VoucherSession::State::New)
-        return refuse(QStringLiteral("此人没有未结算的%1报销单").arg(o.type));
-    if (session.state() == VoucherSession::State::New) {
-        step = session.saveHeader(o.header);
-        if (!step.ok)
-            return refuse(step.message);
-    }
-    const qint64 lsh = session.serialNumber();
-    for (const PricedLine& l : lines) {
-        step = session.addLine(l.item, l.price, l.quantity);
-        if (!step.ok)
-            return refuse(step.message);
-    }
-    session.finishLines();
-    step = session.runPreview();
-    if (!step.ok)
-        return refuse(step.message);
-    const VoucherPreview preview = *session.preview();
-    if (o.settle) {
-        step = session.settle();
-        if (!step.ok)
-            return refuse(step.message);
-    }
+    ClaimDone done;
+    const std::optional<QString> refusal = EnterClaim(
+        session, [&] { return session.loadPerson(persons.first(), o.type); },
+        [&] { return session.saveHeader(o.header); },
+        {lines, o.extend, o.settle, o.type + QStringLiteral("报销单")}, &done);
+    if (refusal)
+        return refuse(*refusal);
+    const qint64 lsh = done.lsh;
+    const VoucherPreview& preview = done.preview;
     const VoucherAmounts& a = preview.amounts;
     CliCommand::out(
         QStringLiteral("{\"lsh\": %1, \"ylfy\": %2, \"zffy\": %3, \"ylzf\": %4, "

@@ -4,7 +4,11 @@
 #include "db/ConnectionConfig.h"
 #include "db/Database.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 QList<CliCommand::Entry>& registry()
@@ -42,11 +46,25 @@ int CliCommand::usageError(const QString& why, const char* usage)
     return 2;
 }
 
-bool CliCommand::openDatabase()
+bool CliCommand::openDatabase(DatabaseUse use)
 {
-    const ConnectionSettings s = ConnectionConfig::load();
+    ConnectionSettings s = ConnectionConfig::load();
     const QString where =
         s.backend == Backend::Sqlite ? s.sqliteFile : s.host + QLatin1Char('/') + s.database;
+    if (s.backend == Backend::Sqlite && QFileInfo::exists(s.sqliteFile)) {
+        // SQLite writes its log and its lock index beside the file: both must be writable
+        const QFileInfo file(s.sqliteFile);
+        const QString folder = file.absolutePath();
+        const bool writable =
+            ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0 &&
+            ::access(QFile::encodeName(file.absoluteFilePath()).constData(), W_OK) == 0;
+        if (!writable && use == DatabaseUse::Writes) {
+            error(QStringLiteral("数据目录或数据库文件无法写入，此命令要修改数据，未执行：%1")
+                      .arg(QDir::toNativeSeparators(file.absoluteFilePath())));
+            return false;
+        }
+        s.readOnly = !writable;
+    }
     QString why;
     if (!Database::open(s, &why)) {
         error(QStringLiteral("cannot open the database %1: %2").arg(where, why));

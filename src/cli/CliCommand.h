@@ -38,6 +38,14 @@ void out(const QString& text);
 // Reports arguments that cannot be used, with the command's usage; returns exit status 2.
 int usageError(const QString& why, const char* usage);
 
+// What a command does with the database. A SQLite database in a data folder that cannot be
+// written is opened read-only for the commands that only read, and refused with that reason
+// for those that write.
+enum class DatabaseUse
+{
+    Writes,
+    ReadsOnly
+};
 // Opens the data folder's database; false after writing the reason to stderr.
-bool openDatabase();
+bool openDatabase(DatabaseUse use = DatabaseUse::Writes);
 } // namespace CliCommand

@@ -62,7 +62,7 @@ int exportVouchers(const QStringList& args)
         CliCommand::error(refusal.message);
         return 2;
     }
-    if (!CliCommand::openDatabase())
+    if (!CliCommand::openDatabase(CliCommand::DatabaseUse::ReadsOnly))
         return 1;
     QString error;
     if (!SheetExport::writeQuery(file, q->sql, q->values,
@@ -116,7 +116,7 @@ int exportList(const QStringList& args)
     } else {
         return CliCommand::usageError(QStringLiteral("nothing to export"), Usage);
     }
-    if (!CliCommand::openDatabase())
+    if (!CliCommand::openDatabase(CliCommand::DatabaseUse::ReadsOnly))
         return 1;
     if (unit && !PersonService::unitExists(unit)) {
         CliCommand::error(QStringLiteral("there is no unit %1").arg(unit));

@@ -1,6 +1,7 @@
 #include "cli/OutpatientClaim.h"
 
 #include "base/OperatorContext.h"
+#include "cli/ClaimEntry.h"
 #include "cli/CliCommand.h"
 #include "db/Database.h"
 #include "policy/YearParameterService.h"
@@ -13,9 +14,9 @@
 namespace {
 const char* const Usage =
     "claim --outpatient --person NUMBER --hospital NAME --date YYYY-MM-DD "
-    "--line ITEM:QTY[:PRICE] [--line ...] [--settle]   enter an outpatient voucher (an open "
-    "outpatient voucher of the person is extended) and, with --settle, settle it; prints one "
-    "JSON line";
+    "--line ITEM:QTY[:PRICE] [--line ...] [--extend LSH] [--settle]   enter an outpatient voucher "
+    "and, with --settle, settle it, all in one transaction; prints one JSON line. An open "
+    "outpatient voucher of the person is refused unless --extend names it";
 
 struct LineArg
 {
@@ -30,6 +31,7 @@ struct Options
     QString hospital;
     QDate date;
     QList<LineArg> lines;
+    std::optional<qint64> extend;
     bool settle = false;
 };
 
@@ -61,6 +63,12 @@ std::optional<Options> parse(const QStringList& args, QString* why)
             o.date = QDate::fromString(value.trimmed(), QStringLiteral("yyyy-MM-dd"));
             if (!o.date.isValid())
                 return fail(QStringLiteral("--date expects YYYY-MM-DD, got '%1'").arg(value));
+        } else if (opt == QLatin1String("--extend")) {
+            bool ok = false;
+            o.extend = value.trimmed().toLongLong(&ok);
+            if (!ok || *o.extend <= 0)
+                return fail(
+                    QStringLiteral("--extend expects a serial number, got '%1'").arg(value));
         } else if (opt == QLatin1String("--line")) {
             const QStringList parts = value.split(QLatin1Char(':'));
             bool ok = false;
@@ -92,20 +100,13 @@ int refuse(const QString& message)
     return 1;
 }
 
-struct PricedLine
-{
-    PickedItem item;
-    QString price;
-    QString quantity;
-};
-
 int enter(const Options& o)
 {
     const ServiceOutcome header = OutpatientVoucherSession::checkHeader(o.hospital, o.date);
     if (!header.ok)
         return refuse(header.message);
     // every line is checked before anything is written
-    QList<PricedLine> lines;
+    QList<ClaimLine> lines;
     for (const LineArg& l : o.lines) {
         const auto item = VoucherSession::loadItem(l.item);
         if (!item)
@@ -119,30 +120,15 @@ int enter(const Options& o)
     }
 
     OutpatientVoucherSession session;
-    ServiceOutcome step = session.loadPerson(o.person);
-    if (!step.ok)
-        return refuse(step.message);
-    if (session.state() == OutpatientVoucherSession::State::New) {
-        step = session.saveHeader(o.hospital, o.date);
-        if (!step.ok)
-            return refuse(step.message);
-    }
-    const qint64 lsh = session.serialNumber();
-    for (const PricedLine& l : lines) {
-        step = session.addLine(l.item, l.price, l.quantity);
-        if (!step.ok)
-            return refuse(step.message);
-    }
-    session.finishLines();
-    step = session.runPreview();
-    if (!step.ok)
-        return refuse(step.message);
-    const VoucherPreview preview = *session.preview();
-    if (o.settle) {
-        step = session.settle();
-        if (!step.ok)
-            return refuse(step.message);
-    }
+    ClaimDone done;
+    const std::optional<QString> refusal = EnterClaim(
+        session, [&] { return session.loadPerson(o.person); },
+        [&] { return session.saveHeader(o.hospital, o.date); },
+        {lines, o.extend, o.settle, QStringLiteral("门诊报销单")}, &done);
+    if (refusal)
+        return refuse(*refusal);
+    const qint64 lsh = done.lsh;
+    const VoucherPreview& preview = done.preview;
     const VoucherAmounts& a = preview.amounts;
     CliCommand::out(
         QStringLiteral("{\"lsh\": %1, \"ylfy\": %2, \"zffy\": %3, \"ylzf\": %4, "

@@ -111,7 +111,7 @@ int printVoucher(const Options& o)
     }
     r.outpatient = o.outpatient;
     r.templateName = o.templateName;
-    if (!CliCommand::openDatabase())
+    if (!CliCommand::openDatabase(CliCommand::DatabaseUse::ReadsOnly))
         return 1;
     Report report;
     QString why;

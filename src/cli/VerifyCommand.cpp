@@ -10,7 +10,7 @@ int runVerify(const QStringList& args)
 {
     if (!args.isEmpty())
         return CliCommand::usageError(QStringLiteral("verify takes no arguments"), Usage);
-    if (!CliCommand::openDatabase())
+    if (!CliCommand::openDatabase(CliCommand::DatabaseUse::ReadsOnly))
         return 1;
     QStringList found;
     try {

@@ -127,10 +127,19 @@ void TestClaimCommand::claimSettlesLikeTheScreen()
     QVERIFY(lsh > 0);
     QCOMPARE(scalar(QStringLiteral("select count(*) from zymx where lsh = ?"), {lsh}).toInt(), 2);
 
-    QCOMPARE(run(QStringList{"claim", "--person", persons.at(0), "--type", "住院", "--hospital",
-                             hospital, "--date", "2026-03-01", "--line", item + ":1:0", "--settle"},
-                 &out, &err),
-             0);
+    // a claim for the person adds to the open voucher only when it names it
+    const QStringList extend{"claim",      "--person",   persons.at(0), "--type",
+                             "住院",       "--hospital", hospital,      "--date",
+                             "2026-03-01", "--line",     item + ":1:0", "--settle"};
+    QCOMPARE(run(extend, &out, &err), 1);
+    QVERIFY2(err.contains(QStringLiteral("此人已有未结算的住院报销单，流水号为 %1").arg(lsh)) &&
+                 err.contains(QStringLiteral("--extend %1").arg(lsh)),
+             qPrintable(err));
+    QCOMPARE(run(extend + QStringList{"--extend", QString::number(lsh + 1000)}, &out, &err), 1);
+    QVERIFY2(err.contains(QStringLiteral("流水号 %1 不是此人未结算的住院报销单").arg(lsh + 1000)),
+             qPrintable(err));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from zymx where lsh = ?"), {lsh}).toInt(), 2);
+    QCOMPARE(run(extend + QStringList{"--extend", QString::number(lsh)}, &out, &err), 0);
     const QJsonObject settled = QJsonDocument::fromJson(out.toUtf8()).object();
     QCOMPARE(settled.value(QStringLiteral("lsh")).toInteger(), lsh);
     QCOMPARE(settled.value(QStringLiteral("settled")).toBool(), true);
