@@ -17,6 +17,56 @@ QByteArray textOf(const QVariant& v)
     return v.toString().toUtf8();
 }
 
+void bind(sqlite3_stmt* st, const QVariantList& values)
+{
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& v = values.at(i);
+        if (v.isNull()) {
+            sqlite3_bind_null(st, i + 1);
+        } else if (v.typeId() == QMetaType::QString) {
+            const QByteArray text = v.toString().toUtf8();
+            sqlite3_bind_text(st, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        } else if (v.typeId() == QMetaType::Double) {
+            sqlite3_bind_double(st, i + 1, v.toDouble());
+        } else {
+            sqlite3_bind_int64(st, i + 1, v.toLongLong());
+        }
+    }
+}
+
+class RawSqliteStatement : public RawStatement
+{
+public:
+    RawSqliteStatement(sqlite3* db, sqlite3_stmt* st) : m_db(db), m_st(st) {}
+    ~RawSqliteStatement() override { sqlite3_finalize(m_st); }
+
+    qint64 run(const QVariantList& values) override
+    {
+        bind(m_st, values);
+        qint64 rows = 0;
+        int rc = SQLITE_OK;
+        const int columns = sqlite3_column_count(m_st);
+        while ((rc = sqlite3_step(m_st)) == SQLITE_ROW) {
+            ++rows;
+            for (int c = 0; c < columns; ++c) {
+                sqlite3_column_text(m_st, c);
+                sqlite3_column_bytes(m_st, c);
+            }
+        }
+        if (rc != SQLITE_DONE)
+            std::fprintf(stderr, "sqlite3: %s\n", sqlite3_errmsg(m_db));
+        // the reset ends the statement's read of the file, as finishing a query does
+        sqlite3_reset(m_st);
+        if (rc != SQLITE_DONE)
+            return -1;
+        return columns > 0 ? rows : sqlite3_changes(m_db);
+    }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_st;
+};
+
 class RawSqlite : public RawDatabase
 {
 public:
@@ -67,29 +117,95 @@ public:
         return true;
     }
 
-private:
-    static void bind(sqlite3_stmt* st, const QVariantList& values)
+    std::unique_ptr<RawStatement> prepare(const QString& sql) override
     {
-        for (int i = 0; i < values.size(); ++i) {
-            const QVariant& v = values.at(i);
-            if (v.isNull()) {
-                sqlite3_bind_null(st, i + 1);
-            } else if (v.typeId() == QMetaType::QString) {
-                const QByteArray text = v.toString().toUtf8();
-                sqlite3_bind_text(st, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-            } else if (v.typeId() == QMetaType::Double) {
-                sqlite3_bind_double(st, i + 1, v.toDouble());
-            } else {
-                sqlite3_bind_int64(st, i + 1, v.toLongLong());
-            }
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v3(m_db, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &st,
+                               nullptr) != SQLITE_OK) {
+            failed();
+            return nullptr;
         }
+        return std::make_unique<RawSqliteStatement>(m_db, st);
     }
+
+private:
     bool failed()
     {
         std::fprintf(stderr, "sqlite3: %s\n", sqlite3_errmsg(m_db));
         return false;
     }
     sqlite3* m_db;
+};
+
+// "?" outside quotes becomes $1, $2, ...
+QByteArray numbered(const QString& sql)
+{
+    QByteArray text;
+    const QByteArray utf8 = sql.toUtf8();
+    bool quoted = false;
+    int n = 0;
+    for (char ch : utf8) {
+        if (ch == '\'')
+            quoted = !quoted;
+        if (ch == '?' && !quoted)
+            text += '$' + QByteArray::number(++n);
+        else
+            text += ch;
+    }
+    return text;
+}
+
+// The values as text parameters; `held` keeps the texts alive.
+std::vector<const char*> texts(const QVariantList& values, QList<QByteArray>& held)
+{
+    held.reserve(values.size());
+    std::vector<const char*> params;
+    for (const QVariant& v : values) {
+        held << textOf(v);
+        params.push_back(v.isNull() ? nullptr : held.last().constData());
+    }
+    return params;
+}
+
+class RawPostgresStatement : public RawStatement
+{
+public:
+    RawPostgresStatement(PGconn* c, const QByteArray& name) : m_conn(c), m_name(name) {}
+    ~RawPostgresStatement() override
+    {
+        // the name is made by prepare(), never taken from outside
+        PQclear(PQexec(m_conn, ("deallocate " + m_name).constData()));
+    }
+
+    qint64 run(const QVariantList& values) override
+    {
+        QList<QByteArray> held;
+        std::vector<const char*> params = texts(values, held);
+        PGresult* r = PQexecPrepared(m_conn, m_name.constData(), int(params.size()), params.data(),
+                                     nullptr, nullptr, 0);
+        qint64 rows = -1;
+        switch (PQresultStatus(r)) {
+        case PGRES_TUPLES_OK:
+            rows = PQntuples(r);
+            for (int row = 0; row < rows; ++row)
+                for (int c = 0; c < PQnfields(r); ++c) {
+                    PQgetvalue(r, row, c);
+                    PQgetlength(r, row, c);
+                }
+            break;
+        case PGRES_COMMAND_OK:
+            rows = QByteArray(PQcmdTuples(r)).toLongLong();
+            break;
+        default:
+            std::fprintf(stderr, "libpq: %s\n", PQresultErrorMessage(r));
+        }
+        PQclear(r);
+        return rows;
+    }
+
+private:
+    PGconn* m_conn;
+    QByteArray m_name;
 };
 
 class RawPostgres : public RawDatabase
@@ -160,36 +276,21 @@ public:
         return true;
     }
 
-private:
-    // "?" outside quotes becomes $1, $2, ...
-    static QByteArray numbered(const QString& sql)
+    std::unique_ptr<RawStatement> prepare(const QString& sql) override
     {
-        QByteArray text;
-        const QByteArray utf8 = sql.toUtf8();
-        bool quoted = false;
-        int n = 0;
-        for (char ch : utf8) {
-            if (ch == '\'')
-                quoted = !quoted;
-            if (ch == '?' && !quoted)
-                text += '$' + QByteArray::number(++n);
-            else
-                text += ch;
-        }
-        return text;
-    }
-    // The values as text parameters; `held` keeps the texts alive.
-    static std::vector<const char*> texts(const QVariantList& values, QList<QByteArray>& held)
-    {
-        held.reserve(values.size());
-        std::vector<const char*> params;
-        for (const QVariant& v : values) {
-            held << textOf(v);
-            params.push_back(v.isNull() ? nullptr : held.last().constData());
-        }
-        return params;
+        static int count = 0;
+        const QByteArray name = "bench_statement_" + QByteArray::number(++count);
+        PGresult* p = PQprepare(m_conn, name.constData(), numbered(sql).constData(), 0, nullptr);
+        const bool prepared = PQresultStatus(p) == PGRES_COMMAND_OK;
+        if (!prepared)
+            std::fprintf(stderr, "libpq: %s\n", PQresultErrorMessage(p));
+        PQclear(p);
+        if (!prepared)
+            return nullptr;
+        return std::make_unique<RawPostgresStatement>(m_conn, name);
     }
 
+private:
     PGconn* m_conn;
 };
 

@@ -10,6 +10,18 @@
 #include <functional>
 #include <memory>
 
+// One statement prepared once on a raw connection and run again with new values, as a program
+// that keeps its statements would run it. It must not outlive the connection it came from.
+class RawStatement
+{
+public:
+    virtual ~RawStatement() = default;
+    // Runs the statement with the values, stepping every row and reading every column: the
+    // rows it returned, or for a statement without rows the rows it changed; -1 after printing
+    // the failure.
+    virtual qint64 run(const QVariantList& values = {}) = 0;
+};
+
 // The storage's own speed, for the benchmarks' comparisons: a second connection to the same
 // database through the sqlite3 library or libpq, with no Qt in between. Statements use the
 // program's "?" placeholders; values are bound as the program binds them.
@@ -32,6 +44,8 @@ public:
     virtual bool exec(const QString& sql, const QVariantList& values = {}) = 0;
     // One statement prepared once and run for each list of values; false after printing why.
     virtual bool execMany(const QString& sql, const QList<QVariantList>& rows) = 0;
+    // The statement prepared for running again and again; null after printing why.
+    virtual std::unique_ptr<RawStatement> prepare(const QString& sql) = 0;
 };
 
 // The raw statements a list's opening needs, in milliseconds: the count and footer sums over

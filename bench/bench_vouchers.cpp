@@ -1,14 +1,24 @@
-// The general voucher on a large register in a fresh SQLite file: loading a person with 200
-// earlier vouchers (the previous amount and the open voucher) among N vouchers, settling a
-// voucher of 50 lines, and each keystroke of the person picker on 100 000 persons and of the
-// item picker on 20 000 items; prints the times next to the raw statements' own times.
-// Run offscreen: QT_QPA_PLATFORM=offscreen build/bin/bench_vouchers [vouchers]
+// The general voucher on a large register in a fresh SQLite file (or, with --postgres, a fresh
+// database on the server named by QUENLO_TEST_PG_SOCKET, QUENLO_TEST_PG_PORT and
+// QUENLO_TEST_PG_USER): loading a person with 200 earlier vouchers (the previous amount and the
+// open voucher) among N vouchers, settling a voucher of 50 lines, and each keystroke of the
+// person picker on 100 000 persons and of the item picker on 20 000 items; prints the times
+// next to the raw statements' own times.
+// Then settles ROUNDS (50) more vouchers of 50 lines in turns: by the program, and by prepared
+// statements on a raw connection (sqlite3, libpq) with the writes alone, with the locks a
+// settlement takes besides (the year, the person's row, the previous amount read again), and
+// with every statement the program runs; the second raw one less the first is what the
+// locking costs.
+// Run offscreen: QT_QPA_PLATFORM=offscreen build/bin/bench_vouchers [vouchers] [--postgres]
+//                [--rounds ROUNDS]
 #include "BenchDatabase.h"
+#include "BenchRaw.h"
 #include "base/Clock.h"
 #include "base/DataFolder.h"
 #include "base/OperatorContext.h"
 #include "db/Database.h"
 #include "grid/ui/DataGrid.h"
+#include "vouchers/AccumulatorSet.h"
 #include "vouchers/VoucherSession.h"
 #include "vouchers/ui/TfrmSelectGr.h"
 #include "vouchers/ui/TfrmSelectYlxm.h"
@@ -19,11 +29,16 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace {
 constexpr int Persons = 100000;
 constexpr int Items = 20000;
 constexpr qint64 Target = 4242; // the person with 200 earlier vouchers
+constexpr int Year = 2026;
+const QString General = QStringLiteral("住院");
+const QString Yes = QStringLiteral("是");
+const QString No = QStringLiteral("否");
 
 void fill(int vouchers)
 {
@@ -39,9 +54,10 @@ void fill(int vouchers)
                       {QStringLiteral("住院"), bound, ratio});
     QSqlQuery p(Database::connection());
     p.prepare(QStringLiteral("insert into grxx (dwid, xm, xb, gmsfhm, rylb, cssj, gzsj, sfzf) "
-                             "values (1, ?, ?, ?, ?, ?, ?, ?)"));
+                             "values (?, ?, ?, ?, ?, ?, ?, ?)"));
     const QString names = QStringLiteral("张王李赵刘陈杨黄周吴");
     for (int i = 0; i < Persons; ++i) {
+        p.addBindValue(1);
         p.addBindValue(names.at(i % 10) + QStringLiteral("%1").arg(i));
         p.addBindValue(i % 2 ? QStringLiteral("男") : QStringLiteral("女"));
         p.addBindValue(QStringLiteral("3301061980%1").arg(i, 8, 10, QLatin1Char('0')));
@@ -69,15 +85,18 @@ void fill(int vouchers)
     QSqlQuery v(Database::connection());
     v.prepare(QStringLiteral("insert into zyzz (ybnd, fylx, dwbh, grbh, xm, gl, yymc, rysj, ylfy, "
                              "bxfy, zfje, czy, sj, sfyjs, sfycx) "
-                             "values (2026, ?, 1, ?, ?, 2000, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                             "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (int i = 0; i < vouchers; ++i) {
         const bool target = i % (vouchers / 200) == 0;
         const qint64 person = target ? Target : 1 + (qint64(i) * 7919) % Persons;
         const QString day =
             QDate(2026, 1, 1).addDays(i % 360).toString(QStringLiteral("yyyy-MM-dd"));
-        v.addBindValue(target || i % 3 ? QStringLiteral("住院") : QStringLiteral("门诊"));
+        v.addBindValue(Year);
+        v.addBindValue(target || i % 3 ? General : QStringLiteral("门诊"));
+        v.addBindValue(1);
         v.addBindValue(person);
         v.addBindValue(names.at(int(person % 10)));
+        v.addBindValue(2000);
         v.addBindValue(QStringLiteral("市第一人民医院"));
         v.addBindValue(day);
         v.addBindValue(100000 + i % 5000);
@@ -86,7 +105,8 @@ void fill(int vouchers)
         v.addBindValue(QStringLiteral("测"));
         v.addBindValue(day);
         v.addBindValue(QStringLiteral("是"));
-        v.addBindValue(i % 50 ? QStringLiteral("否") : QStringLiteral("是"));
+        // every 50th cancelled, never the target's: its 200 count in its previous amount
+        v.addBindValue(target || i % 50 ? No : Yes);
         v.exec();
     }
     tx.commit();
@@ -128,15 +148,308 @@ void typeInto(const char* what, QLineEdit* box, const QString& text, const QStri
     }
     std::printf("\n");
 }
+
+// A fresh installed database on the test server (scripts/pg-test-server.sh prints where);
+// false after saying why.
+bool openServerDatabase(ConnectionSettings& s)
+{
+    s.backend = Backend::Postgres;
+    s.host = qEnvironmentVariable("QUENLO_TEST_PG_SOCKET");
+    s.port = qEnvironmentVariableIntValue("QUENLO_TEST_PG_PORT");
+    s.user = qEnvironmentVariable("QUENLO_TEST_PG_USER");
+    s.database = QStringLiteral("quenlo_bench_vouchers");
+    if (s.host.isEmpty()) {
+        std::fprintf(stderr, "QUENLO_TEST_PG_SOCKET is not set (scripts/pg-test-server.sh start "
+                             "DIR prints it)\n");
+        return false;
+    }
+    QString why;
+    if (!recreateServerDatabase(s, s.database))
+        return false;
+    if (!Database::open(s, &why)) {
+        std::fprintf(stderr, "%s\n", qPrintable(why));
+        return false;
+    }
+    try {
+        DatabaseSetup::populate({QStringLiteral("测"), Year, QStringLiteral("pw")});
+    } catch (const DatabaseError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.text()));
+        return false;
+    }
+    return true;
+}
+
+// Milliseconds of a series of rounds: the median and the spread.
+class Series
+{
+public:
+    void add(double ms) { m_ms << ms; }
+    double median() const
+    {
+        QList<double> v = m_ms;
+        std::sort(v.begin(), v.end());
+        const qsizetype n = v.size();
+        return n == 0 ? 0 : n % 2 ? v.at(n / 2) : (v.at(n / 2 - 1) + v.at(n / 2)) / 2;
+    }
+    QByteArray text() const
+    {
+        if (m_ms.isEmpty())
+            return "-";
+        const auto [low, high] = std::minmax_element(m_ms.begin(), m_ms.end());
+        return QByteArray::number(median(), 'f', 2) + " (" + QByteArray::number(*low, 'f', 2) +
+               "-" + QByteArray::number(*high, 'f', 2) + ")";
+    }
+
+private:
+    QList<double> m_ms;
+};
+
+// Enters a voucher of 50 lines for the target person and previews it; false after saying why.
+bool enterVoucher(VoucherSession& s)
+{
+    const auto check = [](const char* step, const ServiceOutcome& o) {
+        if (!o.ok)
+            std::fprintf(stderr, "voucher, %s: %s\n", step, qPrintable(o.message));
+        return o.ok;
+    };
+    if (!check("person", s.loadPerson(Target, General)) ||
+        !check("header",
+               s.saveHeader({QStringLiteral("市第一人民医院"), {}, {}, {}, QDate(2026, 12, 1)})))
+        return false;
+    for (int i = 1; i <= 50; ++i) {
+        const auto item = VoucherSession::loadItem(i * 37);
+        if (!item || !check("line", s.addLine(*item, item->dj.toText(), QStringLiteral("3"))))
+            return false;
+    }
+    s.finishLines();
+    return check("preview", s.runPreview());
+}
+
+// A settlement by statements prepared once on the raw connection, in one of three sizes.
+class RawSettlement
+{
+public:
+    enum class Size
+    {
+        Writes,    // the header, the accumulators and the log line
+        WithLocks, // begun as a writer, the year read under lock, the person's row locked and
+                   // the previous amount read again, then the writes
+        Program    // besides, the open header locked and the lines summed, as the program does
+    };
+
+    RawSettlement(RawDatabase& raw, Backend backend) : m_raw(raw)
+    {
+        const bool sqlite = backend == Backend::Sqlite;
+        m_begin = raw.prepare(QStringLiteral("begin"));
+        m_beginWriting =
+            raw.prepare(sqlite ? QStringLiteral("begin immediate") : QStringLiteral("begin"));
+        m_commit = raw.prepare(QStringLiteral("commit"));
+        m_year = raw.prepare(sqlite ? QStringLiteral("select xtnd from gdxtcs")
+                                    : QStringLiteral("select xtnd from gdxtcs for share"));
+        m_headerLock = raw.prepare(QStringLiteral(
+            "update zyzz set sfyjs = sfyjs where lsh = ? and sfyjs = ? and sfycx = ?"));
+        m_personLock = raw.prepare(QStringLiteral("update grxx set zylj = zylj where idbh = ?"));
+        m_previous = raw.prepare(QStringLiteral(
+            "select sum(zfje) from zyzz where sfycx = ? and grbh = ? and ybnd = ? and fylx = ?"));
+        m_lines = raw.prepare(
+            QStringLiteral("select sum(ylfy), sum(bxfy), sum(zffy), sum(ylzf), sum(zff), "
+                           "count(*), max(zymxbh) from zymx where lsh = ?"));
+        m_header = raw.prepare(QStringLiteral(
+            "update zyzz set bxfy = ?, ylfy = ?, zfje = ?, zffy = ?, ylzf = ?, zff = ?, ywzf = ?, "
+            "sfyjs = ?, sj = ? where lsh = ? and sfyjs = ? and sfycx = ? and ybnd = ?"));
+        QStringList sets;
+        for (const AccumulatorSet::Pair& p : m_set.pairs())
+            sets << QStringLiteral("%1 = coalesce(%1, 0) + ?").arg(p.accumulator);
+        m_accumulators = raw.prepare(QStringLiteral("update grxx set %1 where idbh = ?")
+                                         .arg(sets.join(QStringLiteral(", "))));
+        m_log = raw.prepare(QStringLiteral("insert into czrz (czy, sj, cz) values (?, ?, ?)"));
+    }
+
+    bool prepared() const
+    {
+        for (const auto* st :
+             {&m_begin, &m_beginWriting, &m_commit, &m_year, &m_headerLock, &m_personLock,
+              &m_previous, &m_lines, &m_header, &m_accumulators, &m_log})
+            if (!*st)
+                return false;
+        return true;
+    }
+
+    // The reads the program's loading and preview made just before it settles (the previous
+    // amount, the lines), so that the raw connection settles with the same pages at hand.
+    bool warm(const VoucherSession& s)
+    {
+        return m_previous->run({No, Target, Year, General}) == 1 &&
+               m_lines->run({s.serialNumber()}) == 1;
+    }
+
+    // Settles the voucher `s` previewed, with its amounts; `beforeCommit` and `total` get the
+    // milliseconds before the commit and with it. False after saying why (rolled back).
+    bool settle(const VoucherSession& s, Size size, double* beforeCommit, double* total)
+    {
+        const VoucherAmounts& a = s.preview()->amounts;
+        const qint64 lsh = s.serialNumber();
+        QVariantList accumulated;
+        for (const AccumulatorSet::Pair& p : m_set.pairs())
+            accumulated << AccumulatorSet::amountOf(a, p.headerColumn).toStored();
+        accumulated << Target;
+        const QVariantList header{a.reimbursed.toStored(),
+                                  a.medical.toStored(),
+                                  a.selfPaid.toStored(),
+                                  a.selfPaidCost.toStored(),
+                                  a.categoryB.toStored(),
+                                  a.ratioSelfPay.toStored(),
+                                  s.person().previous.toStored(),
+                                  Yes,
+                                  Clock::todayText(),
+                                  lsh,
+                                  No,
+                                  No,
+                                  Year};
+        const QVariantList log{
+            OperatorContext::current().operatorName, Clock::nowText(),
+            QStringLiteral("报销结算，职工姓名：%1,流水号：%2").arg(s.person().xm).arg(lsh)};
+
+        QElapsedTimer t;
+        t.start();
+        bool ok = true;
+        if (size == Size::Writes) {
+            ok = m_begin->run() >= 0;
+        } else {
+            ok = m_beginWriting->run() >= 0 && m_year->run() == 1 &&
+                 (size != Size::Program || m_headerLock->run({lsh, No, No}) == 1) &&
+                 m_personLock->run({Target}) == 1 &&
+                 m_previous->run({No, Target, Year, General}) == 1 &&
+                 (size != Size::Program || m_lines->run({lsh}) == 1);
+        }
+        ok = ok && m_header->run(header) == 1 && m_accumulators->run(accumulated) == 1 &&
+             m_log->run(log) == 1;
+        *beforeCommit = double(t.nsecsElapsed()) / 1e6;
+        ok = ok && m_commit->run() >= 0;
+        *total = double(t.nsecsElapsed()) / 1e6;
+        if (!ok) {
+            std::fprintf(stderr, "raw settlement of voucher %lld failed\n", lsh);
+            m_raw.exec(QStringLiteral("rollback"));
+        }
+        return ok;
+    }
+
+private:
+    RawDatabase& m_raw;
+    const AccumulatorSet m_set = AccumulatorSet::forExpenseType(General);
+    std::unique_ptr<RawStatement> m_begin, m_beginWriting, m_commit, m_year, m_headerLock,
+        m_personLock, m_previous, m_lines, m_header, m_accumulators, m_log;
+};
+
+// Settles `rounds` vouchers of 50 lines each way, in turns whose order moves on every round,
+// after one untimed round; prints the medians and spreads. False after saying why.
+bool compareSettlements(const ConnectionSettings& settings, int rounds)
+{
+    QString why;
+    const std::unique_ptr<RawDatabase> raw = RawDatabase::open(settings, &why);
+    if (!raw) {
+        std::fprintf(stderr, "%s\n", qPrintable(why));
+        return false;
+    }
+    const bool sqlite = settings.backend == Backend::Sqlite;
+    // the program's connection syncs the log at every commit; so does this one
+    if (sqlite && !raw->exec(QStringLiteral("pragma synchronous = full")))
+        return false;
+    RawSettlement rawSettlement(*raw, settings.backend);
+    if (!rawSettlement.prepared())
+        return false;
+
+    // the target's vouchers in force: the rows the previous amount sums, one more each round
+    const auto earlierVouchers = [] {
+        return QueryScalar(QStringLiteral("select count(*) from zyzz where sfycx = ? and "
+                                          "grbh = ? and ybnd = ? and fylx = ?"),
+                           {No, Target, Year, General})
+            .toLongLong();
+    };
+    const qint64 firstCount = earlierVouchers();
+    constexpr int Ways = 4; // the program, then the three raw sizes
+    Series total[Ways];
+    Series beforeCommit[Ways];
+    VoucherSession s;
+    for (int round = -1; round < rounds; ++round) {
+        for (int k = 0; k < Ways; ++k) {
+            const int way = (round + 1 + k) % Ways;
+            if (!enterVoucher(s))
+                return false;
+            double before = 0;
+            double all = 0;
+            if (way == 0) {
+                ServiceOutcome o;
+                all = elapsedMs([&] { o = s.settle(); });
+                if (!o.ok) {
+                    std::fprintf(stderr, "settlement failed: %s\n", qPrintable(o.message));
+                    return false;
+                }
+            } else if (!rawSettlement.warm(s) ||
+                       !rawSettlement.settle(s, RawSettlement::Size(way - 1), &before, &all)) {
+                return false;
+            }
+            if (round >= 0) {
+                total[way].add(all);
+                beforeCommit[way].add(before);
+            }
+        }
+    }
+    std::printf("settling a voucher of 50 lines, %d rounds each way in turn (the previous amount "
+                "summing %lld to %lld vouchers); ms, median (min-max):\n",
+                rounds, firstCount, earlierVouchers());
+    std::printf("  %-66s %-22s %s\n", "", "whole", "before the commit");
+    const char* ways[] = {
+        "program, VoucherSession::settle",
+        "raw, the writes alone: begin; header, accumulators, log; commit",
+        sqlite ? "raw, with the locks: begin immediate; year, person row, A0; writes"
+               : "raw, with the locks: begin; year for share, person row, A0; writes",
+        "raw, every statement of the program's (+ header lock, line sums)"};
+    for (int way = 0; way < Ways; ++way)
+        std::printf("  %-66s %-22s %s\n", ways[way], total[way].text().constData(),
+                    way == 0 ? "-" : beforeCommit[way].text().constData());
+    std::printf("  the locking adds %.2f ms to the raw settlement (difference of the medians), "
+                "%.2f ms before the commit alone\n",
+                total[2].median() - total[1].median(),
+                beforeCommit[2].median() - beforeCommit[1].median());
+    return true;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const int vouchers = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
+    int vouchers = 1000000;
+    int rounds = 50;
+    bool postgres = false;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (a == QLatin1String("--postgres")) {
+            postgres = true;
+        } else if (a == QLatin1String("--rounds") && i + 1 < args.size()) {
+            rounds = args.at(++i).toInt();
+        } else {
+            bool number = false;
+            vouchers = a.toInt(&number);
+            if (!number)
+                vouchers = 0;
+        }
+    }
+    if (vouchers < 200 || rounds <= 0) {
+        std::fprintf(stderr, "usage: bench_vouchers [vouchers, at least 200] [--postgres] "
+                             "[--rounds N]\n");
+        return 2;
+    }
     QTemporaryDir dir;
-    if (!openBenchDatabase(dir))
+    ConnectionSettings settings;
+    if (!postgres) {
+        if (!openBenchDatabase(dir))
+            return 1;
+        settings.sqliteFile = dir.filePath(QStringLiteral("js.db"));
+    } else if (!openServerDatabase(settings)) {
         return 1;
+    }
     DataFolder::setCurrent(dir.path());
     Clock::setFixed(QDateTime(QDate(2026, 12, 12), QTime(10, 0)));
     OperatorContext::current().currentYear = QStringLiteral("2026");
@@ -214,6 +527,10 @@ int main(int argc, char** argv)
         typeInto("by name", name, QStringLiteral("药品19"),
                  QStringLiteral("select count(*) from ylxm where mc like ? escape '!'"));
     }
+    if (!compareSettlements(settings, rounds))
+        return 1;
     Database::close();
+    if (postgres)
+        dropServerDatabase(settings, settings.database);
     return 0;
 }
