@@ -251,6 +251,10 @@ ServiceOutcome OutpatientVoucherSession::saveHeader(const QString& hospitalText,
         Transaction t;
         // the voucher's year is the current one, read under the lock a year-end takes
         LockCurrentYear(YearLock::Shared);
+        // another clerk may have opened the person's outpatient voucher since the search
+        const qint64 open = LockPersonForNewHeader(QStringLiteral("mzzz"), m_person.idbh, {}, {});
+        if (open != 0)
+            return RefuseNewHeader(QStringLiteral("门诊报销单"), open);
         const qint64 lsh = InsertReturningId(
             QStringLiteral("insert into mzzz (gmsfzh, ybnd, grbh, xm, ywbx, zgxm, rylb, dwbh, "
                            "yymc, ylfy, bxfy, zffy, ylzf, zff, mzsj, czy) values (?, ?, ?, ?, ?, "
@@ -343,7 +347,7 @@ ServiceOutcome OutpatientVoucherSession::deleteLine(qint64 lineNo)
 }
 
 VoucherAmounts OutpatientVoucherSession::currentAmounts(std::optional<QString>* message,
-                                                        VoucherLinesSeen* seen) const
+                                                        VoucherLinesSeen* seen, Money* soFar) const
 {
     QSqlQuery q = OpenQuerySql(QStringLiteral("select sum(ylfy), sum(bxfy), sum(zffy), sum(ylzf), "
                                               "sum(zff), count(*), max(mzmxbh) from mzmx "
@@ -361,6 +365,8 @@ VoucherAmounts OutpatientVoucherSession::currentAmounts(std::optional<QString>* 
     q.finish();
     const Money reimbursedSoFar = Money::fromStored(
         QueryScalar(QStringLiteral("select mzlj from grxx where idbh = ?"), {m_person.idbh}));
+    if (soFar)
+        *soFar = reimbursedSoFar;
     // what is left under the limit; never less than nothing
     const Money room = std::max(Money(), yearParameters().limit - reimbursedSoFar);
     message->reset();
@@ -413,21 +419,24 @@ ServiceOutcome OutpatientVoucherSession::settle()
                     return lostVoucher();
                 std::optional<QString> message;
                 VoucherLinesSeen lines;
-                if (currentAmounts(&message, &lines) != shown || lines != shownLines) {
+                Money soFar;
+                if (currentAmounts(&message, &lines, &soFar) != shown || lines != shownLines) {
                     m_preview.reset();
                     m_state = State::Lines;
                     return ServiceOutcome::refused(
                         QStringLiteral("门诊明细或支付限额已经改变，请重新进行报销预览"));
                 }
                 // a voucher of an earlier year settles into the current one: its amounts go into
-                // the current accumulators
+                // the current accumulators; 以往报销 is what the limit was measured against, as
+                // another voucher of the person may have settled since the header was saved
                 const int settled = RunScratchSql(
-                    QStringLiteral(
-                        "update mzzz set bxfy = ?, ylfy = ?, zffy = ?, ylzf = ?, zff = ?, "
-                        "sfyjs = ?, sj = ?, ybnd = ? where lsh = ? and sfyjs = ? and sfycx = ?"),
+                    QStringLiteral("update mzzz set bxfy = ?, ylfy = ?, zffy = ?, ylzf = ?, "
+                                   "zff = ?, ywbx = ?, sfyjs = ?, sj = ?, ybnd = ? where lsh = ? "
+                                   "and sfyjs = ? and sfycx = ?"),
                     {shown.reimbursed.toStored(), shown.medical.toStored(),
                      shown.selfPaidCost.toStored(), shown.categoryB.toStored(),
-                     shown.ratioSelfPay.toStored(), Yes, Clock::todayText(), year, m_lsh, No, No});
+                     shown.ratioSelfPay.toStored(), soFar.toStored(), Yes, Clock::todayText(), year,
+                     m_lsh, No, No});
                 if (settled != 1)
                     return lostVoucher();
                 if (AccumulatorSet::forOutpatientVoucher().apply(m_person.idbh, shown, +1) != 1)

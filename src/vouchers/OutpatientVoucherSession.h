@@ -69,7 +69,9 @@ public:
     ServiceOutcome settle();
 
 private:
-    VoucherAmounts currentAmounts(std::optional<QString>* message, VoucherLinesSeen* seen) const;
+    // The amounts of the lines capped under the limit; `soFar` gets the mzlj measured against.
+    VoucherAmounts currentAmounts(std::optional<QString>* message, VoucherLinesSeen* seen,
+                                  Money* soFar = nullptr) const;
     void clearVoucher();
     ServiceOutcome lostVoucher();
 

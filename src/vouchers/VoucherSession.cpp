@@ -84,6 +84,30 @@ bool LockOpenVoucherHeader(const QString& headerTable, qint64 lsh)
                          {lsh, No, No}) == 1;
 }
 
+qint64 LockPersonForNewHeader(const QString& headerTable, qint64 person, const QString& openWhere,
+                              const QVariantList& values)
+{
+    if (RunScratchSql(QStringLiteral("update grxx set zylj = zylj where idbh = ?"), {person}) != 1)
+        return -1;
+    return QueryScalar(QStringLiteral("select min(lsh) from %1 where grbh = ? and sfyjs = ? and "
+                                      "sfycx = ?%2")
+                           .arg(headerTable, openWhere.isEmpty()
+                                                 ? QString()
+                                                 : QStringLiteral(" and ") + openWhere),
+                       QVariantList{person, No, No} + values)
+        .toLongLong();
+}
+
+ServiceOutcome RefuseNewHeader(const QString& kind, qint64 openOrGone)
+{
+    if (openOrGone < 0)
+        return ServiceOutcome::refused(QStringLiteral("没有找到相应的人员，请检查输入是否正确"));
+    return ServiceOutcome::refused(
+        QStringLiteral("此人已有未结算的%1，流水号为 %2（已在别处录入），请重新查询此人")
+            .arg(kind)
+            .arg(openOrGone));
+}
+
 VoucherSession::PersonSearch VoucherSession::findPersons(SearchBy by, const QString& text)
 {
     const QString t = text.trimmed();
@@ -342,6 +366,12 @@ ServiceOutcome VoucherSession::saveHeader(const VoucherHeaderInput& in)
         Transaction t;
         if (auto refusal = refuseOtherYear(m_year))
             return *refusal;
+        // another clerk may have opened the person's voucher of the type since the search
+        const qint64 open =
+            LockPersonForNewHeader(QStringLiteral("zyzz"), m_person.idbh,
+                                   QStringLiteral("ybnd = ? and fylx = ?"), {m_year, m_type});
+        if (open != 0)
+            return RefuseNewHeader(m_type + QStringLiteral("报销单"), open);
         const qint64 lsh = InsertReturningId(
             QStringLiteral("insert into zyzz (fylx, gmsfzh, ybnd, grbh, xm, gl, ywzf, zgxm, rylb, "
                            "dwbh, yymc, yylx, ks, ys, ryzd, ylfy, bxfy, zffy, ylzf, zff, rysj, "

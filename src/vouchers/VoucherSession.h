@@ -15,6 +15,14 @@
 // Locks a voucher header row (zyzz or mzzz, a fixed name from code) for the rest of the
 // transaction and tells whether the voucher is still open (neither settled nor cancelled).
 bool LockOpenVoucherHeader(const QString& headerTable, qint64 lsh);
+// Before a new header is written: locks the person's row for the rest of the transaction and
+// returns the serial number of the person's open voucher that `openWhere` (a fixed condition
+// from code on the header table, with `values` bound) finds, 0 when there is none, -1 when the
+// person is gone. Two clerks saving a header for one person at once thus never both open one.
+qint64 LockPersonForNewHeader(const QString& headerTable, qint64 person, const QString& openWhere,
+                              const QVariantList& values);
+// The refusal of a header for a person who has an open voucher (`kind`: "住院报销单") or is gone.
+ServiceOutcome RefuseNewHeader(const QString& kind, qint64 openOrGone);
 
 struct VoucherPerson
 {

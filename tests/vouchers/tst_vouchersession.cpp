@@ -27,6 +27,7 @@ private Q_SLOTS:
     void settleOnlyAnOpenVoucher();
     void settleRefusesAChangedClaim();
     void settleRefusesWhatChangedMeanwhile_data();
+    void secondHeaderOfAPersonIsRefused();
     void settleRefusesWhatChangedMeanwhile();
     void unloggedSettlementRollsBack();
     void verifyReportsViolations();
@@ -525,6 +526,29 @@ void TestVoucherSession::settleRefusesWhatChangedMeanwhile()
     QCOMPARE(headerRow(lsh, QStringLiteral("bxfy, ywzf")),
              (QVariantList{second.reimbursed.toStored(),
                            change == QLatin1String("previous") ? 50000 : 0}));
+}
+
+// Two clerks load the same person before either saves a header: the second header is refused
+// and names the voucher the first one opened, so the person never has two open vouchers.
+void TestVoucherSession::secondHeaderOfAPersonIsRefused()
+{
+    QUENLO_INSTALLED_DB(db);
+    m_f.seed();
+    VoucherSession first, second;
+    QVERIFY(second.loadPerson(m_f.person, QStringLiteral("住院")).ok);
+    startVoucher(first, QStringLiteral("住院"));
+    const ServiceOutcome refused = second.saveHeader({m_f.hospital, {}, {}, {}, QDate(2026, 6, 2)});
+    QVERIFY(!refused.ok);
+    QCOMPARE(
+        refused.message,
+        QStringLiteral("此人已有未结算的住院报销单，流水号为 %1（已在别处录入），请重新查询此人")
+            .arg(first.serialNumber()));
+    QCOMPARE(QueryScalar(QStringLiteral("select count(*) from zyzz where grbh = ?"), {m_f.person})
+                 .toInt(),
+             1);
+    // another expense type is a voucher of its own
+    VoucherSession outpatientType;
+    startVoucher(outpatientType, QStringLiteral("门诊"));
 }
 
 // The log line is part of the settlement's transaction: when it cannot be written, the voucher
