@@ -25,6 +25,14 @@ struct ClaimRequest
     QString kindText; // "门诊报销单", "住院报销单": how a refusal names the voucher
 };
 
+// The serial number of --extend; nothing when the text is not one.
+inline std::optional<qint64> ParseExtend(const QString& text)
+{
+    bool ok = false;
+    const qint64 lsh = text.trimmed().toLongLong(&ok);
+    return ok && lsh > 0 ? std::optional<qint64>(lsh) : std::nullopt;
+}
+
 // What the claim did: the voucher and the amounts of its preview.
 struct ClaimDone
 {

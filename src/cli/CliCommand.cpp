@@ -54,9 +54,8 @@ bool CliCommand::openDatabase(DatabaseUse use)
     if (s.backend == Backend::Sqlite && QFileInfo::exists(s.sqliteFile)) {
         // SQLite writes its log and its lock index beside the file: both must be writable
         const QFileInfo file(s.sqliteFile);
-        const QString folder = file.absolutePath();
         const bool writable =
-            ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0 &&
+            DataFolder::writeProblem(file.absolutePath()).isEmpty() &&
             ::access(QFile::encodeName(file.absoluteFilePath()).constData(), W_OK) == 0;
         if (!writable && use == DatabaseUse::Writes) {
             error(QStringLiteral("数据目录或数据库文件无法写入，此命令要修改数据，未执行：%1")

@@ -64,9 +64,8 @@ std::optional<Options> parse(const QStringList& args, QString* why)
             if (!o.date.isValid())
                 return fail(QStringLiteral("--date expects YYYY-MM-DD, got '%1'").arg(value));
         } else if (opt == QLatin1String("--extend")) {
-            bool ok = false;
-            o.extend = value.trimmed().toLongLong(&ok);
-            if (!ok || *o.extend <= 0)
+            o.extend = ParseExtend(value);
+            if (!o.extend)
                 return fail(
                     QStringLiteral("--extend expects a serial number, got '%1'").arg(value));
         } else if (opt == QLatin1String("--line")) {

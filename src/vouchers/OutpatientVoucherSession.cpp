@@ -414,8 +414,7 @@ ServiceOutcome OutpatientVoucherSession::settle()
                     return lostVoucher();
                 // the room under the limit is read with the person's row locked, so that two
                 // clerks settling for the same person at once cannot both spend it
-                if (RunScratchSql(QStringLiteral("update grxx set mzlj = mzlj where idbh = ?"),
-                                  {m_person.idbh}) != 1)
+                if (!LockPersonRow(m_person.idbh))
                     return lostVoucher();
                 std::optional<QString> message;
                 VoucherLinesSeen lines;

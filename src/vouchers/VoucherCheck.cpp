@@ -20,20 +20,15 @@ void addInto(Totals& totals, const AccumulatorSet& set, const VoucherAmounts& a)
 
 using YearTotals = QMap<int, QMap<qint64, Totals>>; // year -> person -> accumulators
 
-// What the settled, not cancelled vouchers give each person in each year, the year given or
-// every year when it is 0.
-YearTotals expectedAccumulators(int onlyYear)
+// What the settled, not cancelled vouchers give each person in each year.
+YearTotals expectedAccumulators()
 {
     YearTotals out;
-    const QString year = onlyYear ? QStringLiteral(" and ybnd = ?") : QString();
-    QVariantList values{Yes, No};
-    if (onlyYear)
-        values << onlyYear;
+    const QVariantList values{Yes, No};
     QSqlQuery g = OpenQuerySql(
         QStringLiteral("select ybnd, grbh, fylx, sum(bxfy), sum(ylfy), sum(zffy), sum(ylzf), "
-                       "sum(zff), sum(zfje) from zyzz where sfyjs = ? and sfycx = ?%1 "
-                       "group by ybnd, grbh, fylx")
-            .arg(year),
+                       "sum(zff), sum(zfje) from zyzz where sfyjs = ? and sfycx = ? "
+                       "group by ybnd, grbh, fylx"),
         values);
     while (g.next()) {
         const VoucherAmounts a{Money::fromStored(g.value(3)), Money::fromStored(g.value(4)),
@@ -45,8 +40,7 @@ YearTotals expectedAccumulators(int onlyYear)
     g.finish();
     QSqlQuery m = OpenQuerySql(
         QStringLiteral("select ybnd, grbh, sum(bxfy), sum(ylfy), sum(zffy), sum(ylzf), sum(zff) "
-                       "from mzzz where sfyjs = ? and sfycx = ?%1 group by ybnd, grbh")
-            .arg(year),
+                       "from mzzz where sfyjs = ? and sfycx = ? group by ybnd, grbh"),
         values);
     while (m.next()) {
         const VoucherAmounts a{Money::fromStored(m.value(2)), Money::fromStored(m.value(3)),
@@ -88,19 +82,17 @@ void compareAccumulators(QStringList& out, const QString& table, int year,
                    .arg(table);
 }
 
-void checkAccumulators(QStringList& out, int year)
+void checkAccumulators(QStringList& out, int year, const YearTotals& expected)
 {
     QSqlQuery q = OpenQuerySql(QStringLiteral("select idbh, xm, %1 from grxx order by idbh")
                                    .arg(AccumulatorSet::allAccumulators().join(u", ")));
-    compareAccumulators(out, QStringLiteral("grxx"), year, expectedAccumulators(year).value(year),
-                        q);
+    compareAccumulators(out, QStringLiteral("grxx"), year, expected.value(year), q);
 }
 
 // Every year closed holds, per person, what that year's vouchers in force gave; no voucher in
 // force belongs to a year after the current one.
-void checkArchive(QStringList& out, int current)
+void checkArchive(QStringList& out, int current, const YearTotals& expected)
 {
-    const YearTotals expected = expectedAccumulators(0);
     QList<int> years;
     QSqlQuery y = OpenQuerySql(QStringLiteral("select distinct xtnd from grxx_bak order by xtnd"));
     while (y.next())
@@ -205,8 +197,9 @@ QStringList VoucherCheck::violations()
     // one moment of the database, whatever clerks commit meanwhile
     Transaction snapshot(Database::TransactionKind::Snapshot);
     const int year = QueryScalar(QStringLiteral("select xtnd from gdxtcs")).toInt();
-    checkAccumulators(out, year);
-    checkArchive(out, year);
+    const YearTotals expected = expectedAccumulators();
+    checkAccumulators(out, year, expected);
+    checkArchive(out, year, expected);
     checkOrphanLines(out);
     checkHeaderSums(out);
     checkOutpatientHeaderSums(out);

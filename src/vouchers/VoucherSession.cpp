@@ -84,10 +84,16 @@ bool LockOpenVoucherHeader(const QString& headerTable, qint64 lsh)
                          {lsh, No, No}) == 1;
 }
 
+bool LockPersonRow(qint64 person)
+{
+    return RunScratchSql(QStringLiteral("update grxx set zylj = zylj where idbh = ?"), {person}) ==
+           1;
+}
+
 qint64 LockPersonForNewHeader(const QString& headerTable, qint64 person, const QString& openWhere,
                               const QVariantList& values)
 {
-    if (RunScratchSql(QStringLiteral("update grxx set zylj = zylj where idbh = ?"), {person}) != 1)
+    if (!LockPersonRow(person))
         return -1;
     return QueryScalar(QStringLiteral("select min(lsh) from %1 where grbh = ? and sfyjs = ? and "
                                       "sfycx = ?%2")
@@ -544,8 +550,7 @@ ServiceOutcome VoucherSession::settle()
                     return lostVoucher();
                 // The person's row is locked before A0 is read again: a voucher of the same
                 // person and type settled meanwhile by another clerk changes it.
-                if (RunScratchSql(QStringLiteral("update grxx set zylj = zylj where idbh = ?"),
-                                  {m_person.idbh}) != 1)
+                if (!LockPersonRow(m_person.idbh))
                     return lostVoucher();
                 const Money previous = previousAmount(m_person.idbh, m_year, m_type);
                 Money claim;

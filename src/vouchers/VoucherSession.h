@@ -15,6 +15,9 @@
 // Locks a voucher header row (zyzz or mzzz, a fixed name from code) for the rest of the
 // transaction and tells whether the voucher is still open (neither settled nor cancelled).
 bool LockOpenVoucherHeader(const QString& headerTable, qint64 lsh);
+// Locks the person's grxx row for the rest of the transaction (before the accumulators or the
+// amounts that depend on them are read); false when the person is gone.
+bool LockPersonRow(qint64 person);
 // Before a new header is written: locks the person's row for the rest of the transaction and
 // returns the serial number of the person's open voucher that `openWhere` (a fixed condition
 // from code on the header table, with `values` bound) finds, 0 when there is none, -1 when the

@@ -759,8 +759,8 @@ void TestConcurrency::yearEndMeetsAClerk()
     QVERIFY2(!isLockFailure(clerk.err), qPrintable(clerk.text()));
 
     // what the operation moved, and into which year
+    const QString table = outpatient ? QStringLiteral("mzzz") : QStringLiteral("zyzz");
     if (operation == QLatin1String("claim")) {
-        const QString table = outpatient ? QStringLiteral("mzzz") : QStringLiteral("zyzz");
         const QString lineTable = outpatient ? QStringLiteral("mzmx") : QStringLiteral("zymx");
         const int headers =
             QueryScalar(QStringLiteral("select count(*) from %1 where lsh > ?").arg(table), {last})
@@ -788,9 +788,7 @@ void TestConcurrency::yearEndMeetsAClerk()
     QString outcome;
     if (clerk.code == 0) {
         const int voucherYear =
-            QueryScalar(QStringLiteral("select ybnd from %1 where lsh = ?")
-                            .arg(outpatient ? QStringLiteral("mzzz") : QStringLiteral("zyzz")),
-                        {lsh})
+            QueryScalar(QStringLiteral("select ybnd from %1 where lsh = ?").arg(table), {lsh})
                 .toInt();
         QVERIFY2(voucherYear == year ||
                      (outpatient && operation == QLatin1String("claim") && voucherYear == year + 1),
@@ -802,13 +800,6 @@ void TestConcurrency::yearEndMeetsAClerk()
         QCOMPARE(text(stored(year).value(p.id)),
                  text(oldYear ? combined(before, moved, sign) : before));
         QCOMPARE(text(stored().value(p.id)), text(oldYear ? Sums{} : moved));
-        if (operation != QLatin1String("claim"))
-            QCOMPARE(
-                QueryScalar(QStringLiteral("select sfycx from %1 where lsh = ?")
-                                .arg(outpatient ? QStringLiteral("mzzz") : QStringLiteral("zyzz")),
-                            {lsh})
-                    .toString(),
-                operation == QLatin1String("cancel") ? Yes : No);
     } else {
         QVERIFY2(clerk.code == 1 && clerk.err.contains(QStringLiteral("属于 %1 年度").arg(year)),
                  qPrintable(clerk.text()));
@@ -819,14 +810,13 @@ void TestConcurrency::yearEndMeetsAClerk()
             QVERIFY(!clerkFirst);
         QCOMPARE(text(stored(year).value(p.id)), text(before));
         QCOMPARE(text(stored().value(p.id)), text(Sums{}));
-        if (operation != QLatin1String("claim"))
-            QCOMPARE(
-                QueryScalar(QStringLiteral("select sfycx from %1 where lsh = ?")
-                                .arg(outpatient ? QStringLiteral("mzzz") : QStringLiteral("zyzz")),
-                            {lsh})
-                    .toString(),
-                operation == QLatin1String("cancel") ? No : Yes);
     }
+    // a cancellation that ran leaves the voucher cancelled, a restoration in force; a refused
+    // one leaves it as it was
+    if (operation != QLatin1String("claim"))
+        QCOMPARE(QueryScalar(QStringLiteral("select sfycx from %1 where lsh = ?").arg(table), {lsh})
+                     .toString(),
+                 (operation == QLatin1String("cancel")) == (clerk.code == 0) ? Yes : No);
     qInfo("%s: %s", backendName(f.backend()), qPrintable(outcome));
     const QStringList problems = moneyProblems(f.path());
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
