@@ -1,7 +1,5 @@
 #include "base/OperatorContext.h"
-#include "cli/ClaimEntry.h"
 #include "cli/CliCommand.h"
-#include "cli/OutpatientClaim.h"
 #include "db/Database.h"
 #include "policy/YearParameterService.h"
 #include "vouchers/VoucherSession.h"
@@ -19,7 +17,8 @@ const char* const Usage =
     "it. claim --person ID_NUMBER --type TYPE --settle   settle the person's open voucher as it "
     "stands. claim --outpatient --person NUMBER --hospital NAME --date YYYY-MM-DD "
     "--line ITEM:QTY[:PRICE] [--line ...] [--extend LSH] [--settle]   the same for an outpatient "
-    "voucher of the person with that number";
+    "voucher of the person with that number (claim --outpatient --person NUMBER --settle "
+    "settles the person's open outpatient voucher)";
 
 struct LineArg
 {
@@ -28,12 +27,22 @@ struct LineArg
     std::optional<QString> price;
 };
 
+// One line of the claim, checked and priced before anything is written.
+struct ClaimLine
+{
+    PickedItem item;
+    QString price;
+    QString quantity;
+};
+
 struct Options
 {
-    QString person, type;
+    VoucherKind kind = VoucherKind::General;
+    QString person; // general: the ID number; outpatient: the person number
+    QString type;
     VoucherHeaderInput header;
     QList<LineArg> lines;
-    std::optional<qint64> extend;
+    std::optional<qint64> extend; // the open voucher the operator named
     bool settle = false;
 };
 
@@ -44,19 +53,31 @@ std::optional<Options> parse(const QStringList& args, QString* why)
         *why = QStringLiteral("claim: ") + text;
         return std::nullopt;
     };
+    if (args.contains(QStringLiteral("--outpatient")))
+        o.kind = VoucherKind::Outpatient;
+    const bool general = o.kind == VoucherKind::General;
+    // the options only a general header has
+    const QStringList generalOnly = {QStringLiteral("--type"), QStringLiteral("--department"),
+                                     QStringLiteral("--doctor"), QStringLiteral("--diagnosis")};
     bool dateGiven = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& opt = args.at(i);
-        if (opt == QLatin1String("--settle")) {
-            o.settle = true;
+        if (opt == QLatin1String("--settle") || opt == QLatin1String("--outpatient")) {
+            o.settle = o.settle || opt == QLatin1String("--settle");
             continue;
         }
+        if (!general && generalOnly.contains(opt))
+            return fail(QStringLiteral("unknown option %1").arg(opt));
         if (i + 1 >= args.size())
             return fail(QStringLiteral("%1 needs a value").arg(opt));
         const QString value = args.at(++i);
-        if (opt == QLatin1String("--person"))
+        if (opt == QLatin1String("--person")) {
             o.person = value.trimmed();
-        else if (opt == QLatin1String("--type"))
+            bool ok = general;
+            if (!general && (o.person.toLongLong(&ok) <= 0 || !ok))
+                return fail(
+                    QStringLiteral("--person expects a person number, got '%1'").arg(value));
+        } else if (opt == QLatin1String("--type"))
             o.type = value.trimmed();
         else if (opt == QLatin1String("--hospital"))
             o.header.hospital = value.trimmed();
@@ -72,10 +93,12 @@ std::optional<Options> parse(const QStringList& args, QString* why)
                 return fail(QStringLiteral("--date expects YYYY-MM-DD, got '%1'").arg(value));
             dateGiven = true;
         } else if (opt == QLatin1String("--extend")) {
-            o.extend = ParseExtend(value);
-            if (!o.extend)
+            bool ok = false;
+            const qint64 lsh = value.trimmed().toLongLong(&ok);
+            if (!ok || lsh <= 0)
                 return fail(
                     QStringLiteral("--extend expects a serial number, got '%1'").arg(value));
+            o.extend = lsh;
         } else if (opt == QLatin1String("--line")) {
             const QStringList parts = value.split(QLatin1Char(':'));
             bool ok = false;
@@ -92,9 +115,12 @@ std::optional<Options> parse(const QStringList& args, QString* why)
     }
     // --settle without --line settles the open voucher as it stands: no header is needed
     const bool settleOnly = o.settle && o.lines.isEmpty();
-    if (o.person.isEmpty() || o.type.isEmpty() ||
+    if (o.person.isEmpty() || (general && o.type.isEmpty()) ||
         (!settleOnly && (o.header.hospital.isEmpty() || !dateGiven || o.lines.isEmpty())))
-        return fail(QStringLiteral("--person, --type, --hospital, --date and --line are required"));
+        return fail(general ? QStringLiteral("--person, --type, --hospital, --date and --line are "
+                                             "required")
+                            : QStringLiteral("--person, --hospital, --date and --line are "
+                                             "required"));
     return o;
 }
 
@@ -110,20 +136,93 @@ int refuse(const QString& message)
     return 1;
 }
 
+// The person the claim is for: by the exact ID number (general) or the person number.
+std::optional<qint64> findPerson(const Options& o, QString* why)
+{
+    if (o.kind == VoucherKind::Outpatient)
+        return o.person.toLongLong();
+    const QList<qint64> persons = VoucherSession::personsWithIdNumber(o.person);
+    if (persons.size() == 1)
+        return persons.first();
+    *why = persons.isEmpty() ? QStringLiteral("没有找到相应的人员，请检查输入是否正确")
+                             : QStringLiteral("身份证号 %1 有 %2 个人员，无法确定报销人")
+                                   .arg(o.person)
+                                   .arg(persons.size());
+    return std::nullopt;
+}
+
+// Enters the claim through the voucher session in one transaction: the header (unless an open
+// voucher is extended), every line and, when asked, the settlement commit together or not at
+// all. The session's own steps join that transaction; the first refusal rolls everything back.
+// An open voucher of the person (the screens reopen it) is extended only when --extend names
+// its serial number, so a claim never adds lines to a voucher another clerk is working on.
+std::optional<QString> enterClaim(VoucherSession& session, qint64 person, const Options& o,
+                                  const QList<ClaimLine>& lines, qint64* lsh,
+                                  VoucherPreview* preview)
+{
+    using State = VoucherSession::State;
+    const QString kindText = session.traits().openVoucherName(o.type);
+    try {
+        Transaction t;
+        ServiceOutcome step = session.loadPerson(person, o.type);
+        if (!step.ok)
+            return step.message;
+        const bool settleOnly = lines.isEmpty();
+        if (session.state() == State::New) {
+            if (settleOnly)
+                return QStringLiteral("此人没有未结算的%1").arg(kindText);
+            if (o.extend)
+                return QStringLiteral("流水号 %1 不是此人未结算的%2，此人没有未结算的%2")
+                    .arg(*o.extend)
+                    .arg(kindText);
+            step = session.saveHeader(o.header);
+            if (!step.ok)
+                return step.message;
+        } else if (o.extend ? *o.extend != session.serialNumber() : !settleOnly) {
+            return o.extend
+                       ? QStringLiteral("流水号 %1 不是此人未结算的%2；此人未结算的%2流水号为 %3")
+                             .arg(*o.extend)
+                             .arg(kindText)
+                             .arg(session.serialNumber())
+                       : QStringLiteral("此人已有未结算的%1，流水号为 %2；要在这张单据上追加明细，"
+                                        "请加 --extend %2")
+                             .arg(kindText)
+                             .arg(session.serialNumber());
+        }
+        *lsh = session.serialNumber();
+        for (const ClaimLine& l : lines) {
+            step = session.addLine(l.item, l.price, l.quantity);
+            if (!step.ok)
+                return step.message;
+        }
+        session.finishLines();
+        step = session.runPreview();
+        if (!step.ok)
+            return step.message;
+        *preview = *session.preview();
+        if (o.settle) {
+            step = session.settle();
+            if (!step.ok)
+                return step.message;
+        }
+        t.commit();
+    } catch (const DatabaseError& e) {
+        return e.text();
+    }
+    return std::nullopt;
+}
+
 int enter(const Options& o)
 {
-    if (!VoucherSession::expenseTypes().contains(o.type))
+    const bool general = o.kind == VoucherKind::General;
+    if (general && !VoucherSession::expenseTypes().contains(o.type))
         return refuse(QStringLiteral("费用类型不存在：%1").arg(o.type));
-    const QList<qint64> persons = VoucherSession::personsWithIdNumber(o.person);
-    if (persons.isEmpty())
-        return refuse(QStringLiteral("没有找到相应的人员，请检查输入是否正确"));
-    if (persons.size() > 1)
-        return refuse(QStringLiteral("身份证号 %1 有 %2 个人员，无法确定报销人")
-                          .arg(o.person)
-                          .arg(persons.size()));
-    const bool settleOnly = o.lines.isEmpty();
-    if (!settleOnly) {
-        const ServiceOutcome header = VoucherSession::checkHeader(o.header);
+    QString why;
+    const std::optional<qint64> person = findPerson(o, &why);
+    if (!person)
+        return refuse(why);
+    if (!o.lines.isEmpty()) {
+        const ServiceOutcome header = VoucherSession::checkHeader(o.kind, o.header);
         if (!header.ok)
             return refuse(header.message);
     }
@@ -134,43 +233,35 @@ int enter(const Options& o)
         if (!item)
             return refuse(QStringLiteral("没有编号为 %1 的医疗项目").arg(l.item));
         const QString price = l.price.value_or(item->dj.toText());
-        const ServiceOutcome priced = VoucherSession::priceLine(*item, price, l.quantity, nullptr);
+        const ServiceOutcome priced =
+            VoucherSession::priceLine(o.kind, *item, price, l.quantity, nullptr);
         if (!priced.ok)
             return refuse(priced.message);
         lines.append({*item, price, l.quantity});
     }
 
-    VoucherSession session;
-    ClaimDone done;
-    const std::optional<QString> refusal = EnterClaim(
-        session, [&] { return session.loadPerson(persons.first(), o.type); },
-        [&] { return session.saveHeader(o.header); },
-        {lines, o.extend, o.settle, o.type + QStringLiteral("报销单")}, &done);
-    if (refusal)
+    VoucherSession session(o.kind);
+    qint64 lsh = 0;
+    VoucherPreview preview;
+    if (const auto refusal = enterClaim(session, *person, o, lines, &lsh, &preview))
         return refuse(*refusal);
-    const qint64 lsh = done.lsh;
-    const VoucherPreview& preview = done.preview;
     const VoucherAmounts& a = preview.amounts;
+    QString amounts = QStringLiteral("\"ylfy\": %1, \"zffy\": %2, \"ylzf\": %3, \"zff\": %4, "
+                                     "\"bxfy\": %5")
+                          .arg(a.medical.toText(), a.selfPaidCost.toText(), a.categoryB.toText(),
+                               a.ratioSelfPay.toText(), a.reimbursed.toText());
+    if (general)
+        amounts += QStringLiteral(", \"zfje\": %1").arg(a.selfPaid.toText());
     CliCommand::out(
-        QStringLiteral("{\"lsh\": %1, \"ylfy\": %2, \"zffy\": %3, \"ylzf\": %4, "
-                       "\"zff\": %5, \"bxfy\": %6, \"zfje\": %7, \"settled\": %8, "
-                       "\"message\": %9}")
+        QStringLiteral("{\"lsh\": %1, %2, \"settled\": %3, \"message\": %4}")
             .arg(lsh)
-            .arg(a.medical.toText(), a.selfPaidCost.toText(), a.categoryB.toText(),
-                 a.ratioSelfPay.toText(), a.reimbursed.toText(), a.selfPaid.toText(),
-                 o.settle ? QStringLiteral("true") : QStringLiteral("false"),
+            .arg(amounts, o.settle ? QStringLiteral("true") : QStringLiteral("false"),
                  preview.message ? jsonString(*preview.message) : QStringLiteral("null")));
     return 0;
 }
 
 int runClaim(const QStringList& args)
 {
-    // an outpatient voucher has its own options and session
-    if (args.contains(QStringLiteral("--outpatient"))) {
-        QStringList rest = args;
-        rest.removeAll(QStringLiteral("--outpatient"));
-        return RunOutpatientClaim(rest);
-    }
     QString why;
     const auto o = parse(args, &why);
     if (!o)

@@ -10,29 +10,12 @@ namespace {
 const QString Yes = QStringLiteral("是");
 const QString No = QStringLiteral("否");
 
-struct Tables
-{
-    QString header;      // zyzz / mzzz
-    QString lines;       // zymx / mzmx
-    QString lineNo;      // zymxbh / mzmxbh
-    QString expenseDate; // the date an unsettled voucher is found by
-};
-
-Tables tablesOf(VoucherKind kind)
-{
-    if (kind == VoucherKind::General)
-        return {QStringLiteral("zyzz"), QStringLiteral("zymx"), QStringLiteral("zymxbh"),
-                QStringLiteral("rysj")};
-    return {QStringLiteral("mzzz"), QStringLiteral("mzmx"), QStringLiteral("mzmxbh"),
-            QStringLiteral("mzsj")};
-}
-
 // The headers with the name of their unit; a voucher whose unit is gone still shows, with an
 // empty unit name.
 QString selectOf(VoucherKind kind)
 {
     return QStringLiteral("select a.*, b.dwmc from %1 a left join dwxx b on b.idbh = a.dwbh")
-        .arg(tablesOf(kind).header);
+        .arg(Traits(kind).headerTable);
 }
 
 // A number box's text as a number; nothing when it holds anything but digits.
@@ -152,7 +135,7 @@ std::optional<VoucherQueryService::ListQuery>
 VoucherQueryService::search(VoucherKind kind, const VoucherCriteria& c, ServiceOutcome* refusal)
 {
     const bool general = kind == VoucherKind::General;
-    const Tables t = tablesOf(kind);
+    const VoucherKindTraits& t = Traits(kind);
     QStringList where;
     QVariantList values;
     // equality, or "contains" on the general screen
@@ -191,7 +174,7 @@ VoucherQueryService::search(VoucherKind kind, const VoucherCriteria& c, ServiceO
             where << QStringLiteral(
                          "((a.sfyjs = ? and a.sj >= ? and a.sj < ?) or "
                          "((a.sfyjs is null or a.sfyjs <> ?) and a.%1 >= ? and a.%1 < ?))")
-                         .arg(t.expenseDate);
+                         .arg(t.visitColumn);
             values << Yes << lo << hi << Yes << lo << hi;
         } else {
             where << QStringLiteral("a.sj >= ? and a.sj < ?");
@@ -241,13 +224,13 @@ VoucherQueryService::ListQuery VoucherQueryService::all(VoucherKind kind)
 
 VoucherQueryService::ListQuery VoucherQueryService::lines(VoucherKind kind, qint64 lsh)
 {
-    const Tables t = tablesOf(kind);
-    return {QStringLiteral("select * from %1 where lsh = ?").arg(t.lines), {lsh}};
+    const VoucherKindTraits& t = Traits(kind);
+    return {QStringLiteral("select * from %1 where lsh = ?").arg(t.lineTable), {lsh}};
 }
 
 QString VoucherQueryService::lineKey(VoucherKind kind)
 {
-    return tablesOf(kind).lineNo;
+    return Traits(kind).lineNo;
 }
 
 std::optional<QString> VoucherQueryService::personName(const QString& numberText)

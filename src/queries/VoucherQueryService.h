@@ -2,6 +2,7 @@
 
 #include "base/ServiceOutcome.h"
 #include "grid/SqlListModel.h"
+#include "vouchers/VoucherKind.h"
 
 #include <QDate>
 #include <QList>
@@ -9,14 +10,6 @@
 #include <QString>
 #include <QVariantList>
 #include <optional>
-
-// Which vouchers a query lists: the general ones (zyzz with lines zymx) or the outpatient ones
-// (mzzz with lines mzmx).
-enum class VoucherKind
-{
-    General,
-    Outpatient
-};
 
 // The criteria of a voucher query as the screen's boxes hold them. Texts are taken trimmed;
 // a blank text is no criterion.

@@ -14,7 +14,7 @@ const QString No = QStringLiteral("否");
 
 QString headerTable(Kind kind)
 {
-    return kind == Kind::General ? QStringLiteral("zyzz") : QStringLiteral("mzzz");
+    return Traits(kind).headerTable;
 }
 
 // The flag a voucher has before the action and the one it gets.
@@ -70,78 +70,66 @@ const Member& member(Kind kind, Action action)
     return members[0];
 }
 
+namespace {
+// The header columns the lists show, each with its one caption and width.
+GridColumn headerColumn(const QString& field)
+{
+    static const QList<GridColumn> all = {
+        GridColumn::integer("lsh", "流水号"),        GridColumn::integer("ybnd", "结算年度"),
+        GridColumn::integer("grbh", "个人编号"),     GridColumn::text("fylx", "费用类型", 70),
+        GridColumn::text("dwmc", "单位名称", 140),   GridColumn::text("xm", "姓名", 70),
+        GridColumn::text("gmsfzh", "身份证号", 150), GridColumn::integer("gl", "工龄"),
+        GridColumn::money("ywzf", "以往自付"),       GridColumn::money("ywbx", "以往报销"),
+        GridColumn::text("rylb", "人员类别"),        GridColumn::text("zgxm", "职位"),
+        GridColumn::text("yylx", "医院类型"),        GridColumn::text("yymc", "医院名称", 140),
+        GridColumn::text("ryzd", "病情诊断", 120),   GridColumn::text("ks", "科室", 70),
+        GridColumn::text("ys", "医生", 70),          GridColumn::date("rysj", "费用时间"),
+        GridColumn::money("ylfy", "医疗费用"),       GridColumn::money("bxfy", "报销费用"),
+        GridColumn::money("zffy", "自费费用"),       GridColumn::money("ylzf", "乙类自付"),
+        GridColumn::money("zff", "比例自付"),        GridColumn::money("zfje", "自付金额"),
+        GridColumn::text("czy", "操作员", 70),       GridColumn::date("sj", "结算时间"),
+        GridColumn::text("sfyjs", "是否已结算", 80), GridColumn::text("sfycx", "是否已撤销", 80),
+    };
+    for (const GridColumn& c : all)
+        if (c.field == field)
+            return c;
+    return GridColumn::text("", "");
+}
+
+// A list's columns by name; with footers, the total line counts the persons and sums
+// `summed`.
+QList<GridColumn> listColumns(const char* names, const char* summed, bool footers)
+{
+    const QStringList sums = QString::fromLatin1(summed).split(QLatin1Char(' '));
+    QList<GridColumn> out;
+    for (const QString& name : QString::fromLatin1(names).split(QLatin1Char(' '))) {
+        GridColumn c = headerColumn(name);
+        if (footers && name == QLatin1String("lsh"))
+            c = c.withFooterText("合计：");
+        else if (footers && name == QLatin1String("grbh"))
+            c = c.withCount();
+        else if (footers && sums.contains(name))
+            c = c.withSum();
+        out << c;
+    }
+    return out;
+}
+} // namespace
+
 const QList<GridColumn>& columns(Kind kind, Action action)
 {
-    static const QList<GridColumn> generalCancel = {
-        GridColumn::integer("lsh", "流水号").withFooterText("合计："),
-        GridColumn::integer("ybnd", "结算年度"),
-        GridColumn::integer("grbh", "个人编号").withCount(),
-        GridColumn::text("fylx", "费用类型", 70),
-        GridColumn::text("dwmc", "单位名称", 140),
-        GridColumn::text("xm", "姓名", 70),
-        GridColumn::integer("gl", "工龄"),
-        GridColumn::money("ywzf", "以往自付"),
-        GridColumn::text("rylb", "人员类别"),
-        GridColumn::text("yylx", "医院类型"),
-        GridColumn::text("yymc", "医院名称", 140),
-        GridColumn::text("ryzd", "病情诊断", 120),
-        GridColumn::text("ks", "科室", 70),
-        GridColumn::text("ys", "医生", 70),
-        GridColumn::date("rysj", "费用时间"),
-        GridColumn::money("ylfy", "医疗费用", true),
-        GridColumn::money("ylzf", "乙类自付", true),
-        GridColumn::money("zff", "比例自付", true),
-        GridColumn::money("bxfy", "报销费用", true),
-        GridColumn::money("zfje", "自付金额", true),
-        GridColumn::text("czy", "操作员", 70),
-        GridColumn::date("sj", "结算时间"),
-        GridColumn::text("sfyjs", "是否已结算", 80),
-        GridColumn::text("sfycx", "是否已撤销", 80),
-    };
-    static const QList<GridColumn> outpatient = {
-        GridColumn::integer("lsh", "流水号").withFooterText("合计："),
-        GridColumn::integer("ybnd", "结算年度"),
-        GridColumn::integer("grbh", "个人编号").withCount(),
-        GridColumn::text("xm", "姓名", 70),
-        GridColumn::text("gmsfzh", "身份证号", 150),
-        GridColumn::text("dwmc", "单位名称", 140),
-        GridColumn::text("rylb", "人员类别"),
-        GridColumn::text("zgxm", "职位"),
-        GridColumn::money("ywbx", "以往报销"),
-        GridColumn::text("yymc", "医院名称", 140),
-        GridColumn::money("ylfy", "医疗费用", true),
-        GridColumn::money("bxfy", "报销费用", true),
-        GridColumn::money("zffy", "自费费用", true),
-        GridColumn::money("ylzf", "乙类自付"),
-        GridColumn::money("zff", "比例自付", true),
-        GridColumn::text("czy", "操作员", 70),
-        GridColumn::date("sj", "结算时间"),
-        GridColumn::text("sfyjs", "是否已结算", 80),
-    };
-    static const QList<GridColumn> generalRestore = {
-        GridColumn::integer("lsh", "流水号"),
-        GridColumn::integer("ybnd", "结算年度"),
-        GridColumn::integer("grbh", "个人编号"),
-        GridColumn::text("xm", "姓名", 70),
-        GridColumn::text("gmsfzh", "身份证号", 150),
-        GridColumn::text("rylb", "人员类别"),
-        GridColumn::text("zgxm", "职位"),
-        GridColumn::text("dwmc", "单位名称", 140),
-        GridColumn::money("ywzf", "以往自付"),
-        GridColumn::text("yymc", "医院名称", 140),
-        GridColumn::text("ryzd", "病情诊断", 120),
-        GridColumn::text("ks", "科室", 70),
-        GridColumn::text("ys", "医生", 70),
-        GridColumn::date("rysj", "费用时间"),
-        GridColumn::money("ylfy", "医疗费用"),
-        GridColumn::money("bxfy", "报销费用"),
-        GridColumn::money("zffy", "自费费用"),
-        GridColumn::money("ylzf", "乙类自付"),
-        GridColumn::money("zff", "比例自付"),
-        GridColumn::text("czy", "操作员", 70),
-        GridColumn::date("sj", "结算时间"),
-        GridColumn::text("sfyjs", "是否已结算", 80),
-    };
+    static const QList<GridColumn> generalCancel =
+        listColumns("lsh ybnd grbh fylx dwmc xm gl ywzf rylb yylx yymc ryzd ks ys rysj ylfy ylzf "
+                    "zff bxfy zfje czy sj sfyjs sfycx",
+                    "ylfy ylzf zff bxfy zfje", true);
+    static const QList<GridColumn> outpatient =
+        listColumns("lsh ybnd grbh xm gmsfzh dwmc rylb zgxm ywbx yymc ylfy bxfy zffy ylzf zff czy "
+                    "sj sfyjs",
+                    "ylfy bxfy zffy zff", true);
+    static const QList<GridColumn> generalRestore =
+        listColumns("lsh ybnd grbh xm gmsfzh rylb zgxm dwmc ywzf yymc ryzd ks ys rysj ylfy bxfy "
+                    "zffy ylzf zff czy sj sfyjs",
+                    "", false);
     if (kind == Kind::Outpatient)
         return outpatient;
     return action == Action::Cancel ? generalCancel : generalRestore;
@@ -195,8 +183,7 @@ std::optional<ListQuery> search(Kind kind, Action action, const Criteria& c,
         const QString from = DateText::fromDate(c.start);
         const QString upTo = DateText::fromDate(c.end.addDays(1));
         if (c.includeUnsettled) {
-            const QString visit =
-                kind == Kind::General ? QStringLiteral("rysj") : QStringLiteral("mzsj");
+            const QString visit = Traits(kind).visitColumn;
             q.sql += QStringLiteral(" and ((a.sfyjs = ? and a.sj >= ? and a.sj < ?) or "
                                     "(a.sfyjs <> ? and a.%1 >= ? and a.%1 < ?))")
                          .arg(visit);
@@ -277,8 +264,7 @@ std::optional<Movement> inspect(Kind kind, Action action, qint64 lsh, ServiceOut
                 .arg(action == Action::Cancel ? QStringLiteral("撤销") : QStringLiteral("还原")));
         return std::nullopt;
     }
-    const AccumulatorSet set = general ? AccumulatorSet::forExpenseType(mv.expenseType)
-                                       : AccumulatorSet::forOutpatientVoucher();
+    const AccumulatorSet set = Traits(kind).accumulators(mv.expenseType);
     if (mv.settled)
         for (const AccumulatorSet::Pair& p : set.pairs())
             mv.amounts.append({p.accumulator, AccumulatorSet::amountOf(amounts, p.headerColumn)});
@@ -314,11 +300,10 @@ ServiceOutcome run(Kind kind, Action action, qint64 lsh)
                         m.failurePrefix +
                         QStringLiteral("流水号为 %1 的单据已在别处被修改，请重新查询").arg(lsh));
                 // a settled voucher's amounts leave or re-enter the set its settlement chose
-                const AccumulatorSet set = kind == Kind::General
-                                               ? AccumulatorSet::forExpenseType(mv.expenseType)
-                                               : AccumulatorSet::forOutpatientVoucher();
-                if (mv.settled &&
-                    set.apply(mv.person, mv.voucherAmounts, action == Action::Cancel ? -1 : 1) != 1)
+                if (mv.settled && Traits(kind)
+                                          .accumulators(mv.expenseType)
+                                          .apply(mv.person, mv.voucherAmounts,
+                                                 action == Action::Cancel ? -1 : 1) != 1)
                     return ServiceOutcome::failed(
                         m.failurePrefix + QStringLiteral("没有编号为 %1 的人员").arg(mv.person));
                 WriteOperationLogInTransaction(m.logText + mv.name + QStringLiteral(",流水号：") +

@@ -4,6 +4,7 @@
 #include "base/ServiceOutcome.h"
 #include "grid/SqlListModel.h"
 #include "vouchers/AccumulatorSet.h"
+#include "vouchers/VoucherKind.h"
 
 #include <QDate>
 #include <QString>
@@ -16,11 +17,7 @@
 // restoring adds it again. Vouchers are never deleted.
 namespace VoucherCancelService {
 
-enum class Kind
-{
-    General,   // zyzz / zymx
-    Outpatient // mzzz / mzmx
-};
+using Kind = VoucherKind;
 
 enum class Action
 {

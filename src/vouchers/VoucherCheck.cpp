@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "vouchers/AccumulatorSet.h"
+#include "vouchers/VoucherKind.h"
 
 #include <QHash>
 #include <QMap>
@@ -25,29 +26,24 @@ YearTotals expectedAccumulators()
 {
     YearTotals out;
     const QVariantList values{Yes, No};
-    QSqlQuery g = OpenQuerySql(
-        QStringLiteral("select ybnd, grbh, fylx, sum(bxfy), sum(ylfy), sum(zffy), sum(ylzf), "
-                       "sum(zff), sum(zfje) from zyzz where sfyjs = ? and sfycx = ? "
-                       "group by ybnd, grbh, fylx"),
-        values);
-    while (g.next()) {
-        const VoucherAmounts a{Money::fromStored(g.value(3)), Money::fromStored(g.value(4)),
-                               Money::fromStored(g.value(5)), Money::fromStored(g.value(6)),
-                               Money::fromStored(g.value(7)), Money::fromStored(g.value(8))};
-        addInto(out[g.value(0).toInt()][g.value(1).toLongLong()],
-                AccumulatorSet::forExpenseType(g.value(2).toString()), a);
-    }
-    g.finish();
-    QSqlQuery m = OpenQuerySql(
-        QStringLiteral("select ybnd, grbh, sum(bxfy), sum(ylfy), sum(zffy), sum(ylzf), sum(zff) "
-                       "from mzzz where sfyjs = ? and sfycx = ? group by ybnd, grbh"),
-        values);
-    while (m.next()) {
-        const VoucherAmounts a{Money::fromStored(m.value(2)), Money::fromStored(m.value(3)),
-                               Money::fromStored(m.value(4)), Money::fromStored(m.value(5)),
-                               Money::fromStored(m.value(6)), Money()};
-        addInto(out[m.value(0).toInt()][m.value(1).toLongLong()],
-                AccumulatorSet::forOutpatientVoucher(), a);
+    for (const VoucherKind kind : {VoucherKind::General, VoucherKind::Outpatient}) {
+        // a general voucher's set follows its expense type; an outpatient one has no zfje
+        const VoucherKindTraits& k = Traits(kind);
+        QSqlQuery q = OpenQuerySql(
+            QStringLiteral("select ybnd, grbh, %1, sum(bxfy), sum(ylfy), sum(zffy), sum(ylzf), "
+                           "sum(zff), %2 from %3 where sfyjs = ? and sfycx = ? "
+                           "group by ybnd, grbh%4")
+                .arg(k.general() ? QStringLiteral("fylx") : QStringLiteral("''"),
+                     k.general() ? QStringLiteral("sum(zfje)") : QStringLiteral("0"), k.headerTable,
+                     k.general() ? QStringLiteral(", fylx") : QString()),
+            values);
+        while (q.next()) {
+            const VoucherAmounts a{Money::fromStored(q.value(3)), Money::fromStored(q.value(4)),
+                                   Money::fromStored(q.value(5)), Money::fromStored(q.value(6)),
+                                   Money::fromStored(q.value(7)), Money::fromStored(q.value(8))};
+            addInto(out[q.value(0).toInt()][q.value(1).toLongLong()],
+                    k.accumulators(q.value(2).toString()), a);
+        }
     }
     return out;
 }
@@ -133,46 +129,36 @@ void checkOrphanLines(QStringList& out)
     }
 }
 
-void checkHeaderSums(QStringList& out)
+// A settled header holds its lines' sums, except that an outpatient voucher's cap under the
+// limit moves part of the reimbursable cost into the ratio self-pay: there bxfy + zff is the
+// lines' sum.
+void checkHeaderSums(QStringList& out, VoucherKind kind)
 {
+    const VoucherKindTraits& k = Traits(kind);
+    const bool capped = !k.general();
+    const QString last = capped ? QStringLiteral("coalesce(h.bxfy, 0) + coalesce(h.zff, 0)")
+                                : QStringLiteral("h.zff");
+    const QString lastOfLines =
+        capped ? QStringLiteral("coalesce(sum(l.bxfy), 0) + coalesce(sum(l.zff), 0)")
+               : QStringLiteral("sum(l.zff)");
     QSqlQuery q = OpenQuerySql(
-        QStringLiteral("select h.lsh, h.ylfy, h.zffy, h.ylzf, h.zff, sum(l.ylfy), sum(l.zffy), "
-                       "sum(l.ylzf), sum(l.zff) from zyzz h left join zymx l on l.lsh = h.lsh "
-                       "where h.sfyjs = ? group by h.lsh, h.ylfy, h.zffy, h.ylzf, h.zff "
-                       "order by h.lsh"),
+        QStringLiteral("select h.lsh, h.ylfy, h.zffy, h.ylzf, %1, sum(l.ylfy), sum(l.zffy), "
+                       "sum(l.ylzf), %2 from %3 h left join %4 l on l.lsh = h.lsh "
+                       "where h.sfyjs = ? group by h.lsh, h.ylfy, h.zffy, h.ylzf, h.bxfy, h.zff "
+                       "order by h.lsh")
+            .arg(last, lastOfLines, k.headerTable, k.lineTable),
         {Yes});
-    const char* const names[] = {"ylfy", "zffy", "ylzf", "zff"};
+    const QString names[] = {QStringLiteral("ylfy"), QStringLiteral("zffy"), QStringLiteral("ylzf"),
+                             capped ? QStringLiteral("bxfy + zff") : QStringLiteral("zff")};
     while (q.next())
         for (int i = 0; i < 4; ++i) {
             const Money header = Money::fromStored(q.value(1 + i));
             const Money lines = Money::fromStored(q.value(5 + i));
             if (header != lines)
-                out << QStringLiteral("zyzz %1: %2 is %3, its lines sum to %4")
+                out << QStringLiteral("%1 %2: %3 is %4, its lines sum to %5")
+                           .arg(k.headerTable)
                            .arg(q.value(0).toLongLong())
-                           .arg(QLatin1String(names[i]), header.toText(), lines.toText());
-        }
-}
-
-// An outpatient voucher's header holds its lines' sums, except that the cap under the limit
-// moves part of the reimbursable cost into the ratio self-pay: bxfy + zff is the lines' sum.
-void checkOutpatientHeaderSums(QStringList& out)
-{
-    QSqlQuery q = OpenQuerySql(
-        QStringLiteral("select h.lsh, h.ylfy, h.zffy, h.ylzf, "
-                       "coalesce(h.bxfy, 0) + coalesce(h.zff, 0), sum(l.ylfy), sum(l.zffy), "
-                       "sum(l.ylzf), coalesce(sum(l.bxfy), 0) + coalesce(sum(l.zff), 0) "
-                       "from mzzz h left join mzmx l on l.lsh = h.lsh where h.sfyjs = ? "
-                       "group by h.lsh, h.ylfy, h.zffy, h.ylzf, h.bxfy, h.zff order by h.lsh"),
-        {Yes});
-    const char* const names[] = {"ylfy", "zffy", "ylzf", "bxfy + zff"};
-    while (q.next())
-        for (int i = 0; i < 4; ++i) {
-            const Money header = Money::fromStored(q.value(1 + i));
-            const Money lines = Money::fromStored(q.value(5 + i));
-            if (header != lines)
-                out << QStringLiteral("mzzz %1: %2 is %3, its lines sum to %4")
-                           .arg(q.value(0).toLongLong())
-                           .arg(QLatin1String(names[i]), header.toText(), lines.toText());
+                           .arg(names[i], header.toText(), lines.toText());
         }
 }
 
@@ -201,8 +187,8 @@ QStringList VoucherCheck::violations()
     checkAccumulators(out, year, expected);
     checkArchive(out, year, expected);
     checkOrphanLines(out);
-    checkHeaderSums(out);
-    checkOutpatientHeaderSums(out);
+    checkHeaderSums(out, VoucherKind::General);
+    checkHeaderSums(out, VoucherKind::Outpatient);
     checkCancelledUnsettled(out);
     snapshot.commit();
     return out;

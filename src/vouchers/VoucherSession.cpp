@@ -5,7 +5,6 @@
 #include "db/Database.h"
 #include "db/OperationLog.h"
 #include "db/SqlLike.h"
-#include "policy/ClaimPolicyLoader.h"
 #include "policy/Eligibility.h"
 
 #include <tuple>
@@ -19,100 +18,69 @@ ServiceOutcome databaseFailure(const DatabaseError& e, const QString& prefix)
     return ServiceOutcome::failed(prefix + e.text(), QStringLiteral("错误信息"), PromptIcon::Error);
 }
 
-ServiceOutcome wrongState()
+const QString WriteFailed = QStringLiteral("操作失败，具体信息为：");
+
+ServiceOutcome notFound()
 {
-    return ServiceOutcome::refused(QStringLiteral("当前报销单不能进行此操作"));
+    return ServiceOutcome::refused(QStringLiteral("没有找到相应的人员，请检查输入是否正确"),
+                                   QStringLiteral("search"));
 }
 
-ServiceOutcome changedElsewhere()
+bool digitsOnly(const QString& text)
 {
-    return ServiceOutcome::refused(
-        QStringLiteral("此报销单已在别处被修改（已结算、已撤销或已删除），本次操作未完成"));
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
 }
 
-int currentYear()
+// Locks a voucher header row for the rest of the transaction and tells whether the voucher is
+// still open (neither settled nor cancelled). An update takes the row lock on PostgreSQL and
+// the write lock on SQLite alike.
+bool lockOpenHeader(const VoucherKindTraits& kind, qint64 lsh)
 {
-    return OperatorContext::current().currentYear.trimmed().toInt();
-}
-
-// A typed text longer than its column of zyzz is refused with the field's name.
-std::optional<ServiceOutcome> tooLong(const QString& column, const QString& label,
-                                      const QString& value)
-{
-    const int width = Schema::table(QStringLiteral("zyzz"))->column(column)->width;
-    if (value.size() <= width)
-        return std::nullopt;
-    return ServiceOutcome::refused(QStringLiteral("%1不能超过%2个字符！").arg(label).arg(width),
-                                   column);
-}
-
-bool lockOpenHeader(qint64 lsh)
-{
-    return LockOpenVoucherHeader(QStringLiteral("zyzz"), lsh);
-}
-
-// The first statement of every transaction that writes a voucher: locks the current year and
-// refuses when it is no longer the voucher's (a year-end ran since the person was loaded).
-std::optional<ServiceOutcome> refuseOtherYear(int voucherYear)
-{
-    const int current = LockCurrentYear(YearLock::Shared);
-    if (current == voucherYear)
-        return std::nullopt;
-    return ServiceOutcome::refused(
-        QStringLiteral("此报销单属于 %1 年度，当前年度已是 %2 年度（年度结算已完成），"
-                       "本次操作未完成，请重新登录后再办理")
-            .arg(voucherYear)
-            .arg(current));
-}
-
-// A0: the self-paid amounts of the person's vouchers of the year and type that are in force.
-Money previousAmount(qint64 person, int year, const QString& type)
-{
-    return Money::fromStored(
-        QueryScalar(QStringLiteral("select sum(zfje) from zyzz where sfycx = ? and grbh = ? and "
-                                   "ybnd = ? and fylx = ?"),
-                    {No, person, year, type}));
-}
-} // namespace
-
-bool LockOpenVoucherHeader(const QString& headerTable, qint64 lsh)
-{
-    // an update takes the row lock on PostgreSQL and the write lock on SQLite alike
     return RunScratchSql(QStringLiteral("update %1 set sfyjs = sfyjs where lsh = ? and "
                                         "sfyjs = ? and sfycx = ?")
-                             .arg(headerTable),
+                             .arg(kind.headerTable),
                          {lsh, No, No}) == 1;
 }
 
-bool LockPersonRow(qint64 person)
+// Locks the person's grxx row for the rest of the transaction (before the accumulators or the
+// amounts that depend on them are read); false when the person is gone.
+bool lockPersonRow(qint64 person)
 {
     return RunScratchSql(QStringLiteral("update grxx set zylj = zylj where idbh = ?"), {person}) ==
            1;
 }
 
-qint64 LockPersonForNewHeader(const QString& headerTable, qint64 person, const QString& openWhere,
-                              const QVariantList& values)
+// Where the person's open voucher is looked for: a general one of the year and type, an
+// outpatient one of any year.
+QString openScope(const VoucherKindTraits& kind)
 {
-    if (!LockPersonRow(person))
-        return -1;
-    return QueryScalar(QStringLiteral("select min(lsh) from %1 where grbh = ? and sfyjs = ? and "
-                                      "sfycx = ?%2")
-                           .arg(headerTable, openWhere.isEmpty()
-                                                 ? QString()
-                                                 : QStringLiteral(" and ") + openWhere),
-                       QVariantList{person, No, No} + values)
-        .toLongLong();
+    return kind.general() ? QStringLiteral(" and ybnd = ? and fylx = ?") : QString();
+}
+QVariantList openScopeValues(const VoucherKindTraits& kind, int year, const QString& type)
+{
+    return kind.general() ? QVariantList{year, type} : QVariantList{};
 }
 
-ServiceOutcome RefuseNewHeader(const QString& kind, qint64 openOrGone)
+// "insert into T (a, b) values (?, ?)" or "update T set a = ?, b = ?" for fixed column names.
+QString insertSql(const QString& table, const QStringList& columns)
 {
-    if (openOrGone < 0)
-        return ServiceOutcome::refused(QStringLiteral("没有找到相应的人员，请检查输入是否正确"));
-    return ServiceOutcome::refused(
-        QStringLiteral("此人已有未结算的%1，流水号为 %2（已在别处录入），请重新查询此人")
-            .arg(kind)
-            .arg(openOrGone));
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("insert into %1 (%2) values (%3)")
+        .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
 }
+QString updateSql(const QString& table, const QStringList& columns)
+{
+    return QStringLiteral("update %1 set %2")
+        .arg(table, columns.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ?"));
+}
+} // namespace
+
+VoucherSession::VoucherSession(VoucherKind kind) : m_kind(Traits(kind)) {}
 
 VoucherSession::PersonSearch VoucherSession::findPersons(SearchBy by, const QString& text)
 {
@@ -123,6 +91,11 @@ VoucherSession::PersonSearch VoucherSession::findPersons(SearchBy by, const QStr
         if (by == SearchBy::IdNumber) {
             where = QStringLiteral(" where ") + SqlLike::containsClause(QStringLiteral("gmsfhm"));
             s.query.values << SqlLike::containsValue(t);
+        } else if (by == SearchBy::PersonNo) {
+            if (!digitsOnly(t) || t.size() > 18)
+                return s;
+            where = QStringLiteral(" where idbh = ?");
+            s.query.values << t.toLongLong();
         } else {
             where = QStringLiteral(" where xm = ?");
             s.query.values << t;
@@ -167,44 +140,30 @@ QList<VoucherSession::Hospital> VoucherSession::hospitals()
 std::optional<PickedItem> VoucherSession::loadItem(qint64 bh)
 {
     QSqlQuery q = OpenQuerySql(
-        QStringLiteral("select bh, mc, xmlb, jx, pybh, gg, zfbl, dj from ylxm where bh = ?"),
+        QStringLiteral("select bh, zfbl, dj, mc, xmlb, jx, pybh, gg from ylxm where bh = ?"),
         {QVariant::fromValue<qlonglong>(bh)});
     if (!q.next())
         return std::nullopt;
     PickedItem i;
     i.bh = q.value(0).toLongLong();
-    i.mc = q.value(1).toString();
-    i.xmlb = q.value(2).toString();
-    i.jx = q.value(3).toString();
-    i.pybh = q.value(4).toString();
-    i.gg = q.value(5).toString();
-    i.zfbl = q.value(6).toLongLong();
-    i.dj = Money::fromStored(q.value(7));
+    i.zfbl = q.value(1).toLongLong();
+    i.dj = Money::fromStored(q.value(2));
+    i.mc = q.value(3).toString();
+    i.xmlb = q.value(4).toString();
+    i.jx = q.value(5).toString();
+    i.pybh = q.value(6).toString();
+    i.gg = q.value(7).toString();
     return i;
 }
 
-const QList<GridColumn>& VoucherSession::lineColumns()
+VoucherSession::Query VoucherSession::linesOf(VoucherKind kind, qint64 lsh)
 {
-    static const QList<GridColumn> c = {
-        GridColumn::integer("lsh", "流水号").withFooterText("合计："),
-        GridColumn::integer("zymxbh", "明细编号"),
-        GridColumn::text("xmmc", "项目名称", 160),
-        GridColumn::text("xmlb", "项目类别"),
-        GridColumn::ratio("zymx", "zfbl", "报销比例"),
-        GridColumn::money("dj", "单价"),
-        GridColumn::integer("sl", "数量 ").withSum(),
-        GridColumn::money("ylfy", "医疗费用", true),
-        GridColumn::money("zffy", "自费费用", true),
-        GridColumn::money("ylzf", "乙类自付", true),
-        GridColumn::money("bxfy", "进入报销费用", true),
-    };
-    return c;
-}
-
-VoucherSession::Query VoucherSession::linesOf(qint64 lsh)
-{
-    return {QStringLiteral("select lsh, zymxbh, xmmc, xmlb, zfbl, dj, sl, ylfy, zffy, ylzf, bxfy "
-                           "from zymx where lsh = ?"),
+    const VoucherKindTraits& k = Traits(kind);
+    QStringList fields;
+    for (const GridColumn& c : k.lineColumns)
+        fields << c.field;
+    return {QStringLiteral("select %1 from %2 where lsh = ?")
+                .arg(fields.join(QStringLiteral(", ")), k.lineTable),
             {QVariant::fromValue<qlonglong>(lsh)}};
 }
 
@@ -219,21 +178,30 @@ QList<qint64> VoucherSession::personsWithIdNumber(const QString& idNumber)
     return out;
 }
 
-ServiceOutcome VoucherSession::checkHeader(const VoucherHeaderInput& in, QString* hospitalType)
+ServiceOutcome VoucherSession::checkHeader(VoucherKind kind, const VoucherHeaderInput& in,
+                                           QString* hospitalType)
 {
+    const VoucherKindTraits& k = Traits(kind);
     const QString hospital = in.hospital.trimmed();
     if (hospital.isEmpty())
         return ServiceOutcome::refused(QStringLiteral("请选择医院名称"), QStringLiteral("yymc"));
+    // a typed text longer than its column is refused with the field's name
     for (const auto& [column, label, value] :
          {std::tuple{QStringLiteral("yymc"), QStringLiteral("医院名称"), hospital},
           std::tuple{QStringLiteral("ks"), QStringLiteral("科室"), in.department},
           std::tuple{QStringLiteral("ys"), QStringLiteral("医师"), in.doctor},
-          std::tuple{QStringLiteral("ryzd"), QStringLiteral("病情诊断"), in.diagnosis}})
-        if (auto refusal = tooLong(column, label, value))
-            return *refusal;
+          std::tuple{QStringLiteral("ryzd"), QStringLiteral("病情诊断"), in.diagnosis}}) {
+        if (value.isEmpty())
+            continue;
+        const ColumnDef* def = Schema::table(k.headerTable)->column(column);
+        const int width = def ? def->width : 0;
+        if (value.size() > width)
+            return ServiceOutcome::refused(
+                QStringLiteral("%1不能超过%2个字符！").arg(label).arg(width), column);
+    }
     if (!in.expenseDate.isValid())
-        return ServiceOutcome::refused(QStringLiteral("费用时间不是有效的日期"),
-                                       QStringLiteral("rysj"));
+        return ServiceOutcome::refused(QStringLiteral("%1不是有效的日期").arg(k.dateLabel),
+                                       k.visitColumn);
     try {
         const QVariant type = QueryScalar(
             QStringLiteral("select yylx from ddyljg where mc = ? order by bh limit 1"), {hospital});
@@ -242,6 +210,37 @@ ServiceOutcome VoucherSession::checkHeader(const VoucherHeaderInput& in, QString
                                            QStringLiteral("yymc"));
         if (hospitalType)
             *hospitalType = type.toString().trimmed();
+    } catch (const DatabaseError& e) {
+        return databaseFailure(e, QString());
+    }
+    return ServiceOutcome::done();
+}
+
+ServiceOutcome VoucherSession::priceLine(VoucherKind kind, const PickedItem& item,
+                                         const QString& priceText, const QString& quantityText,
+                                         LineRule::Amounts* amounts)
+{
+    if (priceText.trimmed().isEmpty())
+        return ServiceOutcome::refused(QStringLiteral("请输入单价"), QStringLiteral("dj"));
+    if (quantityText.trimmed().isEmpty())
+        return ServiceOutcome::refused(QStringLiteral("请输入数量"), QStringLiteral("sl"));
+    const LineRule::Input line{item.xmlb, item.zfbl, priceText, quantityText};
+    QString why;
+    // the general rule's checks of the typed price and quantity hold for both kinds
+    const auto typed = LineRule::price(line, &why);
+    if (!typed)
+        return ServiceOutcome::refused(why, why.startsWith(QStringLiteral("数量"))
+                                                ? QStringLiteral("sl")
+                                                : QStringLiteral("dj"));
+    if (typed->unitPrice < Money() || typed->quantity < 0)
+        return ServiceOutcome::refused(QStringLiteral("单价和数量不能为负数"),
+                                       QStringLiteral("dj"));
+    try {
+        const auto a = Traits(kind).priceLine(line, &why);
+        if (!a)
+            return ServiceOutcome::refused(why, QStringLiteral("dj"));
+        if (amounts)
+            *amounts = *a;
     } catch (const DatabaseError& e) {
         return databaseFailure(e, QString());
     }
@@ -265,6 +264,11 @@ bool VoucherSession::expenseTypeLocked() const
     return m_state != State::NoVoucher && m_state != State::Settled;
 }
 
+ServiceOutcome VoucherSession::wrongState() const
+{
+    return ServiceOutcome::refused(m_kind.wrongState());
+}
+
 void VoucherSession::clearVoucher()
 {
     m_lsh = 0;
@@ -277,7 +281,7 @@ ServiceOutcome VoucherSession::lostVoucher()
 {
     // settled, cancelled or deleted meanwhile: this voucher can no longer be worked on
     startSearch();
-    return changedElsewhere();
+    return ServiceOutcome::refused(m_kind.changedElsewhere);
 }
 
 void VoucherSession::startSearch()
@@ -288,19 +292,34 @@ void VoucherSession::startSearch()
     m_state = State::NoVoucher;
 }
 
+// The first statement of every transaction that writes a voucher: locks the current year, so
+// that no year-end runs before the commit. A general voucher whose year is no longer the
+// current one (a year-end ran since its person was loaded) is refused; an outpatient voucher
+// takes the current year.
+std::optional<ServiceOutcome> VoucherSession::lockYear(int* year) const
+{
+    *year = LockCurrentYear(YearLock::Shared);
+    if (!m_kind.general() || *year == m_year)
+        return std::nullopt;
+    return ServiceOutcome::refused(
+        QStringLiteral("此报销单属于 %1 年度，当前年度已是 %2 年度（年度结算已完成），"
+                       "本次操作未完成，请重新登录后再办理")
+            .arg(m_year)
+            .arg(*year));
+}
+
 ServiceOutcome VoucherSession::loadPerson(qint64 idbh, const QString& expenseType)
 {
     startSearch();
     const QString type = expenseType.trimmed();
-    const int year = currentYear();
+    const int year = OperatorContext::current().currentYear.trimmed().toInt();
     try {
         QSqlQuery q = OpenQuerySql(QStringLiteral("select idbh, xm, xl, gmsfhm, rylb, dwid, mzlj, "
                                                   "zylj, zgsf, gzsj, txsj, cssj from grxx "
                                                   "where idbh = ?"),
                                    {QVariant::fromValue<qlonglong>(idbh)});
         if (!q.next())
-            return ServiceOutcome::refused(QStringLiteral("没有找到相应的人员，请检查输入是否正确"),
-                                           QStringLiteral("search"));
+            return notFound();
         VoucherPerson p;
         p.idbh = q.value(0).toLongLong();
         p.xm = q.value(1).toString();
@@ -315,14 +334,16 @@ ServiceOutcome VoucherSession::loadPerson(qint64 idbh, const QString& expenseTyp
         p.txsj = q.value(10).toString();
         p.cssj = q.value(11).toString();
         q.finish();
-        p.previous = previousAmount(p.idbh, year, type);
-        // The start year is the working start date's year; a date without one cannot be used.
-        bool digits = false;
-        p.startYear = p.gzsj.trimmed().left(4).toInt(&digits);
-        if (!digits || p.gzsj.trimmed().size() < 4)
-            return ServiceOutcome::refused(
-                QStringLiteral("姓名：%1 的工作时间设置有误，请重新设置").arg(p.xm),
-                QStringLiteral("search"));
+        p.previous = m_kind.readPrevious(p.idbh, year, type);
+        if (m_kind.general()) {
+            // The start year is the working start date's year; a date without one cannot be used.
+            bool digits = false;
+            p.startYear = p.gzsj.trimmed().left(4).toInt(&digits);
+            if (!digits || p.gzsj.trimmed().size() < 4)
+                return ServiceOutcome::refused(
+                    QStringLiteral("姓名：%1 的工作时间设置有误，请重新设置").arg(p.xm),
+                    QStringLiteral("search"));
+        }
         if (!IsBxfw(p.idbh))
             return ServiceOutcome::refused(QStringLiteral("此人不在报销范围之内或已经止付"),
                                            QStringLiteral("search"));
@@ -331,21 +352,25 @@ ServiceOutcome VoucherSession::loadPerson(qint64 idbh, const QString& expenseTyp
         m_type = type;
         m_year = year;
         QSqlQuery open = OpenQuerySql(
-            QStringLiteral("select lsh, fylx, ks, ys, ryzd, rysj, yymc, gl, ywzf from zyzz "
-                           "where sfycx = ? and sfyjs = ? and grbh = ? and ybnd = ? and fylx = ? "
-                           "order by lsh limit 1"),
-            {No, No, p.idbh, year, type});
+            QStringLiteral("select lsh, yymc, %1, %2%3 from %4 where sfycx = ? and sfyjs = ? and "
+                           "grbh = ?%5 order by lsh limit 1")
+                .arg(m_kind.visitColumn, m_kind.previousColumn,
+                     m_kind.general() ? QStringLiteral(", fylx, ks, ys, ryzd, gl") : QString(),
+                     m_kind.headerTable, openScope(m_kind)),
+            QVariantList{No, No, p.idbh} + openScopeValues(m_kind, year, type));
         if (open.next()) {
             m_lsh = open.value(0).toLongLong();
-            m_type = open.value(1).toString().trimmed();
-            m_header.department = open.value(2).toString();
-            m_header.doctor = open.value(3).toString();
-            m_header.diagnosis = open.value(4).toString();
-            m_header.expenseDate = QDate::fromString(open.value(5).toString().left(10),
+            m_header.hospital = open.value(1).toString();
+            m_header.expenseDate = QDate::fromString(open.value(2).toString().left(10),
                                                      QString::fromLatin1(DateText::DateFormat));
-            m_header.hospital = open.value(6).toString();
-            m_person.startYear = open.value(7).toInt();
-            m_person.previous = Money::fromStored(open.value(8));
+            m_person.previous = Money::fromStored(open.value(3));
+            if (m_kind.general()) {
+                m_type = open.value(4).toString().trimmed();
+                m_header.department = open.value(5).toString();
+                m_header.doctor = open.value(6).toString();
+                m_header.diagnosis = open.value(7).toString();
+                m_person.startYear = open.value(8).toInt();
+            }
             m_reopened = true;
             m_state = State::HeaderSaved;
         } else {
@@ -363,95 +388,113 @@ ServiceOutcome VoucherSession::saveHeader(const VoucherHeaderInput& in)
     if (m_state != State::New)
         return wrongState();
     QString hospitalType;
-    const ServiceOutcome checked = checkHeader(in, &hospitalType);
+    const ServiceOutcome checked = checkHeader(m_kind.kind, in, &hospitalType);
     if (!checked.ok)
         return checked;
     const QString hospital = in.hospital.trimmed();
     try {
-        const OperatorContext& ctx = OperatorContext::current();
         Transaction t;
-        if (auto refusal = refuseOtherYear(m_year))
+        int year = 0;
+        if (auto refusal = lockYear(&year))
             return *refusal;
-        // another clerk may have opened the person's voucher of the type since the search
+        // Another clerk may have opened the person's voucher since the search: the person's
+        // row is locked, so two clerks saving a header for one person never both open one.
+        if (!lockPersonRow(m_person.idbh))
+            return notFound();
         const qint64 open =
-            LockPersonForNewHeader(QStringLiteral("zyzz"), m_person.idbh,
-                                   QStringLiteral("ybnd = ? and fylx = ?"), {m_year, m_type});
+            QueryScalar(QStringLiteral("select min(lsh) from %1 where grbh = ? and sfyjs = ? and "
+                                       "sfycx = ?%2")
+                            .arg(m_kind.headerTable, openScope(m_kind)),
+                        QVariantList{m_person.idbh, No, No} + openScopeValues(m_kind, year, m_type))
+                .toLongLong();
         if (open != 0)
-            return RefuseNewHeader(m_type + QStringLiteral("报销单"), open);
-        const qint64 lsh = InsertReturningId(
-            QStringLiteral("insert into zyzz (fylx, gmsfzh, ybnd, grbh, xm, gl, ywzf, zgxm, rylb, "
-                           "dwbh, yymc, yylx, ks, ys, ryzd, ylfy, bxfy, zffy, ylzf, zff, rysj, "
-                           "czy, zfje) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, "
-                           "0, 0, 0, ?, ?, 0)"),
-            {m_type, m_person.gmsfhm, m_year, m_person.idbh, m_person.xm, m_person.startYear,
-             m_person.previous.toStored(), m_person.zgsf, m_person.rylb, m_person.dwid, hospital,
-             hospitalType, in.department, in.doctor, in.diagnosis,
-             DateText::fromDate(in.expenseDate), ctx.operatorName},
-            QStringLiteral("lsh"));
+            return ServiceOutcome::refused(
+                QStringLiteral("此人已有未结算的%1，流水号为 %2（已在别处录入），请重新查询此人")
+                    .arg(m_kind.openVoucherName(m_type))
+                    .arg(open));
+        QStringList columns = {
+            QStringLiteral("gmsfzh"), QStringLiteral("ybnd"), QStringLiteral("grbh"),
+            QStringLiteral("xm"),     QStringLiteral("zgxm"), QStringLiteral("rylb"),
+            QStringLiteral("dwbh"),   QStringLiteral("yymc"), QStringLiteral("czy"),
+            m_kind.visitColumn,       m_kind.previousColumn,  QStringLiteral("ylfy"),
+            QStringLiteral("bxfy"),   QStringLiteral("zffy"), QStringLiteral("ylzf"),
+            QStringLiteral("zff")};
+        QVariantList values = {m_person.gmsfhm,
+                               year,
+                               m_person.idbh,
+                               m_person.xm,
+                               m_person.zgsf,
+                               m_person.rylb,
+                               m_person.dwid,
+                               hospital,
+                               OperatorContext::current().operatorName,
+                               DateText::fromDate(in.expenseDate),
+                               m_person.previous.toStored(),
+                               0,
+                               0,
+                               0,
+                               0,
+                               0};
+        if (m_kind.general()) {
+            columns << QStringLiteral("fylx") << QStringLiteral("gl") << QStringLiteral("yylx")
+                    << QStringLiteral("ks") << QStringLiteral("ys") << QStringLiteral("ryzd")
+                    << QStringLiteral("zfje");
+            values << m_type << m_person.startYear << hospitalType << in.department << in.doctor
+                   << in.diagnosis << 0;
+        }
+        const qint64 lsh = InsertReturningId(insertSql(m_kind.headerTable, columns), values,
+                                             QStringLiteral("lsh"));
         t.commit();
         m_lsh = lsh;
         m_header = in;
         m_header.hospital = hospital;
         m_state = State::HeaderSaved;
-        return ServiceOutcome::doneWithInfo(QStringLiteral("报销总帐录入成功，继续录入费用明细"));
+        return ServiceOutcome::doneWithInfo(m_kind.headerSaved);
     } catch (const DatabaseError& e) {
-        return databaseFailure(e, QStringLiteral("操作失败，具体信息为："));
+        return databaseFailure(e, WriteFailed);
     }
-}
-
-ServiceOutcome VoucherSession::priceLine(const PickedItem& item, const QString& priceText,
-                                         const QString& quantityText, LineRule::Amounts* amounts)
-{
-    if (priceText.trimmed().isEmpty())
-        return ServiceOutcome::refused(QStringLiteral("请输入单价"), QStringLiteral("dj"));
-    if (quantityText.trimmed().isEmpty())
-        return ServiceOutcome::refused(QStringLiteral("请输入数量"), QStringLiteral("sl"));
-    QString why;
-    const auto a = LineRule::price({item.xmlb, item.zfbl, priceText, quantityText}, &why);
-    if (!a)
-        return ServiceOutcome::refused(why, why.startsWith(QStringLiteral("数量"))
-                                                ? QStringLiteral("sl")
-                                                : QStringLiteral("dj"));
-    if (a->unitPrice < Money() || a->quantity < 0)
-        return ServiceOutcome::refused(QStringLiteral("单价和数量不能为负数"),
-                                       QStringLiteral("dj"));
-    if (amounts)
-        *amounts = *a;
-    return ServiceOutcome::done();
 }
 
 ServiceOutcome VoucherSession::addLine(const PickedItem& item, const QString& priceText,
                                        const QString& quantityText, LineRule::Amounts* amounts)
 {
+    if (m_state == State::Settled)
+        return ServiceOutcome::refused(m_kind.alreadySettled());
     if (m_state == State::New)
-        return ServiceOutcome::refused(
-            QStringLiteral("尚未录入总帐，请点击\"报销总帐录入\"按钮录入总帐信息"));
+        return ServiceOutcome::refused(m_kind.noHeader());
     if (!canAddLine() || m_lsh <= 0)
         return wrongState();
     LineRule::Amounts a;
-    const ServiceOutcome priced = priceLine(item, priceText, quantityText, &a);
-    if (!priced.ok)
-        return priced;
     try {
         Transaction t;
-        if (auto refusal = refuseOtherYear(m_year))
+        int year = 0;
+        if (auto refusal = lockYear(&year))
             return *refusal;
-        if (!lockOpenHeader(m_lsh))
+        // priced under the year's lock: an outpatient line takes the ratio K of the year that
+        // is current while it is written
+        const ServiceOutcome priced = priceLine(m_kind.kind, item, priceText, quantityText, &a);
+        if (!priced.ok)
+            return priced;
+        if (!lockOpenHeader(m_kind, m_lsh))
             return lostVoucher();
-        const qint64 lineNo =
-            QueryScalar(QStringLiteral("select max(zymxbh) from zymx where lsh = ?"), {m_lsh})
-                .toLongLong() +
-            1;
-        RunScratchSql(QStringLiteral("insert into zymx (lsh, zymxbh, xmmc, xmlb, zfbl, jx, gg, dj, "
-                                     "sl, ylfy, bxfy, zffy, ylzf, zff) "
-                                     "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                      {m_lsh, lineNo, item.mc, item.xmlb, item.zfbl, item.jx, item.gg,
-                       a.unitPrice.toStored(), a.quantity, a.medicalCost.toStored(),
-                       a.reimbursableCost.toStored(), a.selfPaidCost.toStored(),
-                       a.categoryBSelfPay.toStored(), a.ratioSelfPay.toStored()});
+        const qint64 lineNo = QueryScalar(QStringLiteral("select max(%1) from %2 where lsh = ?")
+                                              .arg(m_kind.lineNo, m_kind.lineTable),
+                                          {m_lsh})
+                                  .toLongLong() +
+                              1;
+        RunScratchSql(
+            insertSql(m_kind.lineTable,
+                      {QStringLiteral("lsh"), m_kind.lineNo, QStringLiteral("xmmc"),
+                       QStringLiteral("xmlb"), QStringLiteral("zfbl"), QStringLiteral("jx"),
+                       QStringLiteral("gg"), QStringLiteral("dj"), QStringLiteral("sl"),
+                       QStringLiteral("ylfy"), QStringLiteral("bxfy"), QStringLiteral("zffy"),
+                       QStringLiteral("ylzf"), QStringLiteral("zff")}),
+            {m_lsh, lineNo, item.mc, item.xmlb, item.zfbl, item.jx, item.gg, a.unitPrice.toStored(),
+             a.quantity, a.medicalCost.toStored(), a.reimbursableCost.toStored(),
+             a.selfPaidCost.toStored(), a.categoryBSelfPay.toStored(), a.ratioSelfPay.toStored()});
         t.commit();
     } catch (const DatabaseError& e) {
-        return databaseFailure(e, QStringLiteral("操作失败，具体信息为："));
+        return databaseFailure(e, WriteFailed);
     }
     // a shown preview no longer holds; the next one follows the lines
     m_preview.reset();
@@ -474,13 +517,14 @@ ServiceOutcome VoucherSession::deleteLine(qint64 lineNo)
         return wrongState();
     try {
         Transaction t;
-        if (!lockOpenHeader(m_lsh))
+        if (!lockOpenHeader(m_kind, m_lsh))
             return lostVoucher();
-        RunScratchSql(QStringLiteral("delete from zymx where lsh = ? and zymxbh = ?"),
+        RunScratchSql(QStringLiteral("delete from %1 where lsh = ? and %2 = ?")
+                          .arg(m_kind.lineTable, m_kind.lineNo),
                       {m_lsh, QVariant::fromValue<qlonglong>(lineNo)});
         t.commit();
     } catch (const DatabaseError& e) {
-        return databaseFailure(e, QStringLiteral("操作失败，具体信息为："));
+        return databaseFailure(e, WriteFailed);
     }
     m_preview.reset();
     if (m_state == State::Previewed)
@@ -488,31 +532,32 @@ ServiceOutcome VoucherSession::deleteLine(qint64 lineNo)
     return ServiceOutcome::done();
 }
 
-VoucherAmounts VoucherSession::currentAmounts(Money* claim, std::optional<QString>* message,
+// A general voucher's claim is measured against the A0 read when its person was loaded (a
+// change since refuses the settlement); an outpatient one against mzlj as it is now.
+Money VoucherSession::previousAtPreview() const
+{
+    return m_kind.general() ? m_person.previous
+                            : m_kind.readPrevious(m_person.idbh, m_year, m_type);
+}
+
+VoucherAmounts VoucherSession::currentAmounts(Money previous, std::optional<QString>* message,
                                               VoucherLinesSeen* seen) const
 {
     QSqlQuery q = OpenQuerySql(QStringLiteral("select sum(ylfy), sum(bxfy), sum(zffy), sum(ylzf), "
-                                              "sum(zff), count(*), max(zymxbh) from zymx "
-                                              "where lsh = ?"),
+                                              "sum(zff), count(*), max(%1) from %2 where lsh = ?")
+                                   .arg(m_kind.lineNo, m_kind.lineTable),
                                {m_lsh});
     VoucherAmounts a;
     if (q.next()) {
         a.medical = Money::fromStored(q.value(0));
-        *claim = Money::fromStored(q.value(1));
+        a.reimbursed = Money::fromStored(q.value(1));
         a.selfPaidCost = Money::fromStored(q.value(2));
         a.categoryB = Money::fromStored(q.value(3));
         a.ratioSelfPay = Money::fromStored(q.value(4));
         *seen = {q.value(5).toLongLong(), q.value(6).toLongLong()};
     }
     q.finish();
-    const ClaimResult r = calcBxje(m_type, claim->toDouble(), m_person.previous.toDouble());
-    const auto reimbursed = Money::fromDouble(r.reimbursed);
-    const auto selfPaid = Money::fromDouble(r.selfPaid);
-    if (!reimbursed || !selfPaid)
-        throw DatabaseError(QStringLiteral("报销金额超出可以保存的范围"));
-    a.reimbursed = *reimbursed;
-    a.selfPaid = *selfPaid;
-    *message = r.message;
+    m_kind.calculate(a, m_type, previous, message);
     return a;
 }
 
@@ -522,7 +567,8 @@ ServiceOutcome VoucherSession::runPreview()
         return wrongState();
     try {
         VoucherPreview p;
-        p.amounts = currentAmounts(&p.claim, &p.message, &p.lines);
+        p.previous = previousAtPreview();
+        p.amounts = currentAmounts(p.previous, &p.message, &p.lines);
         m_preview = p;
         m_state = State::Previewed;
     } catch (const DatabaseError& e) {
@@ -537,50 +583,62 @@ ServiceOutcome VoucherSession::settle()
 {
     if (!canSettle() || !m_preview)
         return wrongState();
-    const VoucherAmounts shown = m_preview->amounts;
-    const VoucherLinesSeen shownLines = m_preview->lines;
+    const VoucherPreview shown = *m_preview;
     try {
         // a deadlock with another clerk's work undoes the whole transaction: it runs again
         const std::optional<ServiceOutcome> early =
             RetryOnConflict([&]() -> std::optional<ServiceOutcome> {
                 Transaction t;
-                if (auto refusal = refuseOtherYear(m_year))
+                int year = 0;
+                if (auto refusal = lockYear(&year))
                     return *refusal;
-                if (!lockOpenHeader(m_lsh))
+                if (!lockOpenHeader(m_kind, m_lsh))
                     return lostVoucher();
-                // The person's row is locked before A0 is read again: a voucher of the same
-                // person and type settled meanwhile by another clerk changes it.
-                if (!LockPersonRow(m_person.idbh))
+                // The person's row is locked before what the claim is measured against is read
+                // again: a voucher of the same person settled meanwhile by another clerk
+                // changes it, and two clerks cannot both spend the same room.
+                if (!lockPersonRow(m_person.idbh))
                     return lostVoucher();
-                const Money previous = previousAmount(m_person.idbh, m_year, m_type);
-                Money claim;
+                const Money previous = m_kind.readPrevious(m_person.idbh, year, m_type);
                 std::optional<QString> message;
                 VoucherLinesSeen lines;
-                const bool previousChanged = previous != m_person.previous;
-                if (previousChanged || currentAmounts(&claim, &message, &lines) != shown ||
-                    lines != shownLines) {
+                if (previous != shown.previous ||
+                    currentAmounts(previous, &message, &lines) != shown.amounts ||
+                    lines != shown.lines) {
                     m_person.previous = previous;
                     m_preview.reset();
                     m_state = State::Lines;
-                    return ServiceOutcome::refused(
-                        QStringLiteral("报销明细或支付政策已经改变，请重新进行报销预览"));
+                    return ServiceOutcome::refused(m_kind.claimChanged);
                 }
-                const int settled = RunScratchSql(
-                    QStringLiteral(
-                        "update zyzz set bxfy = ?, ylfy = ?, zfje = ?, zffy = ?, ylzf = ?, "
-                        "zff = ?, ywzf = ?, sfyjs = ?, sj = ? where lsh = ? and sfyjs = ? and "
-                        "sfycx = ? and ybnd = ?"),
-                    {shown.reimbursed.toStored(), shown.medical.toStored(),
-                     shown.selfPaid.toStored(), shown.selfPaidCost.toStored(),
-                     shown.categoryB.toStored(), shown.ratioSelfPay.toStored(), previous.toStored(),
-                     Yes, Clock::todayText(), m_lsh, No, No, m_year});
+                // An outpatient voucher of an earlier year settles into the current one.
+                const VoucherAmounts& a = shown.amounts;
+                QStringList set = {
+                    QStringLiteral("bxfy"),  QStringLiteral("ylfy"), QStringLiteral("zffy"),
+                    QStringLiteral("ylzf"),  QStringLiteral("zff"),  m_kind.previousColumn,
+                    QStringLiteral("sfyjs"), QStringLiteral("sj"),   QStringLiteral("ybnd")};
+                QVariantList values = {a.reimbursed.toStored(),
+                                       a.medical.toStored(),
+                                       a.selfPaidCost.toStored(),
+                                       a.categoryB.toStored(),
+                                       a.ratioSelfPay.toStored(),
+                                       previous.toStored(),
+                                       Yes,
+                                       Clock::todayText(),
+                                       year};
+                if (m_kind.general()) {
+                    set << QStringLiteral("zfje");
+                    values << a.selfPaid.toStored();
+                }
+                const int settled =
+                    RunScratchSql(updateSql(m_kind.headerTable, set) +
+                                      QStringLiteral(" where lsh = ? and sfyjs = ? and sfycx = ?"),
+                                  values + QVariantList{m_lsh, No, No});
                 if (settled != 1)
                     return lostVoucher();
-                if (AccumulatorSet::forExpenseType(m_type).apply(m_person.idbh, shown, +1) != 1)
+                if (m_kind.accumulators(m_type).apply(m_person.idbh, a, +1) != 1)
                     return lostVoucher();
-                WriteOperationLogInTransaction(QStringLiteral("报销结算，职工姓名：%1,流水号：%2")
-                                                   .arg(m_person.xm)
-                                                   .arg(m_lsh));
+                WriteOperationLogInTransaction(
+                    m_kind.settleLog + QStringLiteral("%1,流水号：%2").arg(m_person.xm).arg(m_lsh));
                 t.commit();
                 return std::nullopt;
             });
@@ -590,7 +648,10 @@ ServiceOutcome VoucherSession::settle()
         return databaseFailure(e, QStringLiteral("结算失败，具体原因为："));
     }
     m_lastSettled = m_lsh;
-    clearVoucher();
+    if (m_kind.settledStaysCurrent)
+        m_preview.reset();
+    else
+        clearVoucher();
     m_state = State::Settled;
     return ServiceOutcome::doneWithInfo(QStringLiteral("结算成功"));
 }

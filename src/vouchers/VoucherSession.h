@@ -5,6 +5,7 @@
 #include "grid/SqlListModel.h"
 #include "policy/LineRule.h"
 #include "vouchers/AccumulatorSet.h"
+#include "vouchers/VoucherKind.h"
 
 #include <QDate>
 #include <QString>
@@ -12,21 +13,6 @@
 #include <optional>
 
 // The person a voucher is entered for, as read when the person is loaded.
-// Locks a voucher header row (zyzz or mzzz, a fixed name from code) for the rest of the
-// transaction and tells whether the voucher is still open (neither settled nor cancelled).
-bool LockOpenVoucherHeader(const QString& headerTable, qint64 lsh);
-// Locks the person's grxx row for the rest of the transaction (before the accumulators or the
-// amounts that depend on them are read); false when the person is gone.
-bool LockPersonRow(qint64 person);
-// Before a new header is written: locks the person's row for the rest of the transaction and
-// returns the serial number of the person's open voucher that `openWhere` (a fixed condition
-// from code on the header table, with `values` bound) finds, 0 when there is none, -1 when the
-// person is gone. Two clerks saving a header for one person at once thus never both open one.
-qint64 LockPersonForNewHeader(const QString& headerTable, qint64 person, const QString& openWhere,
-                              const QVariantList& values);
-// The refusal of a header for a person who has an open voucher (`kind`: "住院报销单") or is gone.
-ServiceOutcome RefuseNewHeader(const QString& kind, qint64 openOrGone);
-
 struct VoucherPerson
 {
     qint64 idbh = 0;
@@ -34,24 +20,16 @@ struct VoucherPerson
     QString xm, xl, gmsfhm, rylb, zgsf, gzsj, txsj, cssj;
     Money mzlj, zylj;
     int startYear = 0; // the first four digits of gzsj, or the reopened voucher's gl
-    Money previous;    // A0: the zfje of the year's vouchers of the type, not cancelled
+    Money previous;    // what the claim is measured against: A0, or mzlj (outpatient)
 };
 
-// What the operator enters for a voucher header.
+// What the operator enters for a voucher header; an outpatient header has only the hospital
+// and the (visit) date.
 struct VoucherHeaderInput
 {
     QString hospital; // ddyljg.mc; its type is looked up
     QString department, doctor, diagnosis;
     QDate expenseDate;
-};
-
-// A medical item of the catalogue, as a line copies it.
-struct PickedItem
-{
-    qint64 bh = 0;
-    QString mc, xmlb, jx, pybh, gg;
-    qint64 zfbl = 0; // ten-thousandths, as stored
-    Money dj;
 };
 
 // Which lines a preview summed: their number and the highest line number, so that a settlement
@@ -63,20 +41,21 @@ struct VoucherLinesSeen
     bool operator==(const VoucherLinesSeen&) const = default;
 };
 
-// What a preview showed: the sums of the lines and the claim's reimbursed and self-paid
-// amounts (bxfy and zfje of the header), with the calculation's message if it gave one.
+// What a preview showed: the claim's amounts (bxfy and zfje of the header among them), what
+// they were measured against, with the calculation's message if it gave one.
 struct VoucherPreview
 {
     VoucherAmounts amounts;
     VoucherLinesSeen lines;
-    Money claim; // the sum of the lines' reimbursable cost (B0)
+    Money previous;
     std::optional<QString> message;
 };
 
-// The general voucher of one person, year and expense type, from the search for the person
-// to settlement and printing. It owns the voucher's state and every statement; the screen and
-// quenloctl claim only show what it says. Methods never prompt: they return outcomes, and a
-// database failure comes back as a failed outcome with the engine's text.
+// One voucher of one person, general or outpatient (the kind says how they differ), from the
+// search for the person to settlement and printing. It owns the voucher's state and every
+// statement; the screens and quenloctl claim only show what it says. Methods never prompt:
+// they return outcomes, and a database failure comes back as a failed outcome with the
+// engine's text.
 class VoucherSession
 {
 public:
@@ -92,6 +71,7 @@ public:
     enum class SearchBy
     {
         IdNumber, // the ID number contains the text
+        PersonNo, // the person number is the text (digits only, else nobody)
         Name      // the name is the text
     };
 
@@ -121,11 +101,18 @@ public:
     static QList<qint64> personsWithIdNumber(const QString& idNumber);
     // The refusals of a header: no hospital, a hospital that is not designated, a text longer
     // than its column, no valid date; `hospitalType` receives the hospital's type.
-    static ServiceOutcome checkHeader(const VoucherHeaderInput& input,
+    static ServiceOutcome checkHeader(VoucherKind kind, const VoucherHeaderInput& input,
                                       QString* hospitalType = nullptr);
-    // The lines grid: its columns and the lines of a voucher.
-    static const QList<GridColumn>& lineColumns();
-    static Query linesOf(qint64 lsh);
+    // Prices a line without writing it: the refusal of an empty, malformed or negative price or
+    // quantity, or the amounts (an outpatient line with the current year's ratio K).
+    static ServiceOutcome priceLine(VoucherKind kind, const PickedItem& item,
+                                    const QString& priceText, const QString& quantityText,
+                                    LineRule::Amounts* amounts);
+    // The lines of a voucher, with the columns of the kind's lines grid.
+    static Query linesOf(VoucherKind kind, qint64 lsh);
+
+    explicit VoucherSession(VoucherKind kind = VoucherKind::General);
+    const VoucherKindTraits& traits() const { return m_kind; }
 
     State state() const { return m_state; }
     // What each button may do now.
@@ -133,6 +120,7 @@ public:
     bool canAddLine() const;
     bool canPreview() const { return m_state == State::Lines || m_state == State::Previewed; }
     bool canSettle() const { return m_state == State::Previewed; }
+    // The voucher settled last stays printable until another person is loaded.
     bool canPrint() const;
     // The expense type may change only while no voucher is being worked on.
     bool expenseTypeLocked() const;
@@ -149,39 +137,42 @@ public:
 
     // A search begins: the voucher worked on is let go (it stays open in the database).
     void startSearch();
-    // Loads the person for a voucher of the expense type in the current year: refuses a person
-    // without a usable working start date or whose reimbursement is stopped, then reopens the
-    // person's open voucher of the year and type or prepares a new one.
-    ServiceOutcome loadPerson(qint64 idbh, const QString& expenseType);
+    // Loads the person: refuses a person whose reimbursement is stopped (and, for a general
+    // voucher, one without a usable working start date), then reopens the person's open
+    // voucher (general: of the current year and the expense type; outpatient: of any year) or
+    // prepares a new one.
+    ServiceOutcome loadPerson(qint64 idbh, const QString& expenseType = QString());
     // Saves the header of a new voucher ("报销总帐录入成功，继续录入费用明细").
     ServiceOutcome saveHeader(const VoucherHeaderInput& input);
-    // Prices a line without writing it: the refusal of an empty or malformed price or
-    // quantity, or the amounts.
-    static ServiceOutcome priceLine(const PickedItem& item, const QString& priceText,
-                                    const QString& quantityText, LineRule::Amounts* amounts);
-    // Adds a line priced by the line rule; numbered under a lock of the header row.
+    // Adds a line priced by the kind's line rule; numbered under a lock of the header row.
     ServiceOutcome addLine(const PickedItem& item, const QString& priceText,
                            const QString& quantityText, LineRule::Amounts* amounts = nullptr);
     // No further line: the preview may run.
     void finishLines();
     // Deletes a line; a shown preview no longer holds.
     ServiceOutcome deleteLine(qint64 lineNo);
-    // Sums the lines and calculates the claim under the voucher's own expense type.
+    // Sums the lines and calculates the claim (general: under the voucher's expense type;
+    // outpatient: capped under the limit, the message naming the room when the cap applied).
     ServiceOutcome runPreview();
-    // Settles what the preview showed, in one transaction: refused when the lines or the policy
-    // now give other amounts, or when the voucher was settled, cancelled or deleted elsewhere.
+    // Settles what the preview showed, in one transaction: refused when the lines, the policy
+    // or what the claim is measured against now give other amounts, or when the voucher was
+    // settled, cancelled or deleted elsewhere.
     ServiceOutcome settle();
 
 private:
-    VoucherAmounts currentAmounts(Money* claim, std::optional<QString>* message,
+    std::optional<ServiceOutcome> lockYear(int* year) const;
+    Money previousAtPreview() const;
+    VoucherAmounts currentAmounts(Money previous, std::optional<QString>* message,
                                   VoucherLinesSeen* seen) const;
     void clearVoucher();
     ServiceOutcome lostVoucher();
+    ServiceOutcome wrongState() const;
 
+    const VoucherKindTraits& m_kind;
     State m_state = State::NoVoucher;
     VoucherPerson m_person;
     QString m_type;
-    int m_year = 0; // the policy year the person was loaded for; the voucher's ybnd
+    int m_year = 0; // the policy year the person was loaded for
     qint64 m_lsh = 0;
     qint64 m_lastSettled = 0;
     bool m_reopened = false;

@@ -127,6 +127,26 @@ void TestCancelCommand::outpatientClaimCancelRestore()
                  &out, &err),
              0);
     verifyClean();
+
+    // a voucher left open is settled as it stands by a claim with --settle alone
+    const QStringList claimOf = {QStringLiteral("claim"), QStringLiteral("--outpatient"),
+                                 QStringLiteral("--person"), QString::number(person)};
+    QCOMPARE(run(claimOf + QStringList{QStringLiteral("--hospital"), hospital,
+                                       QStringLiteral("--date"), QStringLiteral("2026-03-03"),
+                                       QStringLiteral("--line"), QStringLiteral("%1:1").arg(item)},
+                 &out, &err),
+             0);
+    const qint64 open = QJsonDocument::fromJson(out.toUtf8())
+                            .object()
+                            .value(QStringLiteral("lsh"))
+                            .toInteger();
+    QCOMPARE(run(claimOf + QStringList{QStringLiteral("--settle")}, &out, &err), 0);
+    const QJsonObject settled = QJsonDocument::fromJson(out.toUtf8()).object();
+    QCOMPARE(settled.value(QStringLiteral("lsh")).toInteger(), open);
+    QVERIFY2(settled.value(QStringLiteral("settled")).toBool(), qPrintable(out + err));
+    QCOMPARE(run(claimOf + QStringList{QStringLiteral("--settle")}, &out, &err), 1);
+    QVERIFY2(err.contains(QStringLiteral("此人没有未结算的门诊报销单")), qPrintable(err));
+    verifyClean();
 }
 
 void TestCancelCommand::refusals_data()

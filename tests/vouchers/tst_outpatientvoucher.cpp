@@ -76,6 +76,7 @@ private Q_SLOTS:
     void linesNeedAnOpenHeader();
     void unloggedSettlementRollsBack();
     void earlierOpenVoucherSettlesIntoTheCurrentYear();
+    void settleRefusesAnotherReimbursedSoFar();
 };
 
 void TestOutpatientVoucher::init()
@@ -281,6 +282,29 @@ void TestOutpatientVoucher::earlierOpenVoucherSettlesIntoTheCurrentYear()
     QVERIFY(VoucherCancelService::run(VoucherCancelService::Kind::Outpatient,
                                       VoucherCancelService::Action::Cancel, old)
                 .ok);
+}
+
+// What the room was measured against at the preview (mzlj) is stored as 以往报销: when another
+// voucher of the person settled since, even below the cap, the settlement refuses and the next
+// preview measures again.
+void TestOutpatientVoucher::settleRefusesAnotherReimbursedSoFar()
+{
+    QUENLO_INSTALLED_DB(db);
+    const Fixture f = fixture(0.8, 10000);
+    OutpatientVoucherSession s;
+    QVERIFY(s.loadPerson(f.person).ok);
+    QVERIFY(s.saveHeader(QStringLiteral("市人民医院"), QDate(2026, 12, 10)).ok);
+    QVERIFY(s.addLine(f.drug, QStringLiteral("20"), QStringLiteral("1")).ok);
+    s.finishLines();
+    QVERIFY(s.runPreview().ok);
+    RunScratchSql("update grxx set mzlj = mzlj + 500 where idbh = ?", {f.person});
+    const ServiceOutcome refused = s.settle();
+    QCOMPARE(refused.message, QStringLiteral("门诊明细或支付限额已经改变，请重新进行报销预览"));
+    QCOMPARE(QueryScalar("select sfyjs from mzzz where lsh = ?", {s.serialNumber()}).toString(),
+             QStringLiteral("否"));
+    QVERIFY(s.runPreview().ok);
+    QVERIFY(s.settle().ok);
+    QCOMPARE(cents("select ywbx from mzzz where lsh = ?", {s.serialNumber()}), qint64(10500));
 }
 
 QTEST_MAIN(TestOutpatientVoucher)

@@ -5,6 +5,7 @@
 #include "support/ScriptedPrompter.h"
 #include "support/TestDatabase.h"
 #include "support/ui/ModalDialog.h"
+#include "vouchers/OutpatientVoucherSession.h"
 #include "vouchers/ui/TfrmMzbx.h"
 #include "vouchers/ui/TfrmSelectGr.h"
 #include "vouchers/ui/TfrmSelectYlxm.h"

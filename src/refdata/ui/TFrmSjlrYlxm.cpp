@@ -8,6 +8,7 @@
 #include "grid/ListPrint.h"
 #include "grid/ui/DataGrid.h"
 #include "refdata/ItemService.h"
+#include "refdata/ui/ItemClassStyle.h"
 #include "refdata/ui/RunSheetImport.h"
 #include "refdata/ui/TFrmSjlrYlxmXx.h"
 
@@ -105,14 +106,7 @@ TFrmSjlrYlxm::TFrmSjlrYlxm(QWidget* parent)
     grid()->setSumExcludedFields({QStringLiteral("bh"), QStringLiteral("zfbl")});
     grid()->view()->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // the text colour of every cell follows the row's class
-    grid()->setCellStyle([this](const QModelIndex& index, bool selected, const QPalette& palette) {
-        DataGrid::CellColours c = DataGrid::stripedCell(index, selected, palette);
-        const QColor classColour =
-            ItemClassColour(grid()->model()->value(index.row(), QStringLiteral("xmlb")).toString());
-        if (classColour.isValid())
-            c.text = classColour;
-        return c;
-    });
+    ColourRowsByItemClass(grid());
     const auto q = ItemService::all();
     load(q.sql, q.values);
     grid()->prepareColumns(QStringLiteral("Grid.ini"), Section);
