@@ -7,16 +7,15 @@
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #
-# fuzz_xls goes through the separate .xls reader program (quenlo-xls-reader): libfreexl 1.0.6
-# (Debian 12) reads far past a buffer on its own stack while opening some damaged .xls files;
-# the reader program then dies on AddressSanitizer's report and the target must see a refusal.
+# fuzz_xls goes through the separate .xls reader program (quenlo-xls-reader), as the programs
+# do; fuzz_xls_file runs the same reader (sheets/XlsFile) in its own process.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(fuzz_xlsx fuzz_xls fuzz_xls_stream fuzz_ods fuzz_csv fuzz_report_template fuzz_layout_store fuzz_js_ini)
+  targets=(fuzz_xlsx fuzz_xls fuzz_xls_file fuzz_xls_stream fuzz_ods fuzz_fods fuzz_csv fuzz_report_template fuzz_layout_store fuzz_js_ini)
 fi
 # line tables are all a sanitizer report needs; -O1 keeps the build short
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \

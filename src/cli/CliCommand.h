@@ -8,14 +8,16 @@
 //   static const CliCommand::Registrar reg{"name", "usage text", run};
 // run() gets the arguments after the subcommand name (the data folder is already set as
 // DataFolder::current()) and returns the exit status; messages go to stderr, results to stdout.
-// A command registered as ReadsOnly gets an existing data folder and never creates one.
+// A command registered as ReadsOnly gets an existing data folder and never creates one; one
+// registered as NoData does without a data folder.
 namespace CliCommand {
 using Run = std::function<int(const QStringList& args)>;
 
 enum class Access
 {
     Writes,
-    ReadsOnly
+    ReadsOnly,
+    NoData
 };
 
 struct Registrar

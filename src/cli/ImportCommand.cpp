@@ -92,7 +92,7 @@ int runImport(const QStringList& args)
                             .arg(r.stoppedAt.row)
                             .arg(r.stoppedAt.description));
     if (r.result == R::NoData)
-        CliCommand::out(QStringLiteral("the sheet has no rows below its headers"));
+        CliCommand::out(r.error);
     if (r.result == R::WriteFailed) {
         CliCommand::error(QStringLiteral("row %1 (%2): the database refused the write: %3; "
                                          "nothing was imported")

@@ -122,12 +122,19 @@ public:
         m_book = workbook_new_opt(QFile::encodeName(file).constData(), &options);
         if (!m_book)
             return;
-        m_sheet = workbook_add_worksheet(m_book, nullptr);
+        addSheet();
         m_money = numberFormat("0.00");
         m_date = numberFormat("yyyy-mm-dd");
         m_time = numberFormat("yyyy-mm-dd hh:mm:ss");
     }
     bool created() const { return m_book && m_sheet; }
+    // Goes on in a new worksheet ("Sheet2", ...) after the last row of the current one.
+    void addSheet()
+    {
+        m_sheet = workbook_add_worksheet(m_book, nullptr);
+        if (!m_sheet)
+            check(LXW_ERROR_MEMORY_MALLOC_FAILED);
+    }
     bool ok() const { return m_status == LXW_NO_ERROR; }
 
     void writeText(lxw_row_t r, lxw_col_t c, const QString& text)
@@ -227,11 +234,22 @@ bool writeXlsx(const QString& path, const QList<GridColumn>& columns,
         XlsxSheet sheet(file.temporaryPath());
         if (!sheet.created())
             return fail(error, QStringLiteral("无法创建文件：%1").arg(path));
-        for (int i = 0; i < columns.size(); ++i)
-            sheet.writeText(0, lxw_col_t(i), columns.at(i).title);
+        const auto writeTitles = [&] {
+            for (int i = 0; i < columns.size(); ++i)
+                sheet.writeText(0, lxw_col_t(i), columns.at(i).title);
+        };
+        writeTitles();
         lxw_row_t r = 1;
         QVariantList row;
         while (sheet.ok() && rows(row)) {
+            if (r >= LXW_ROW_MAX) {
+                // a sheet holds 1 048 576 rows: the list goes on in the next one
+                sheet.addSheet();
+                if (!sheet.ok())
+                    break;
+                writeTitles();
+                r = 1;
+            }
             for (int i = 0; i < columns.size(); ++i) {
                 const QVariant v = row.value(i);
                 if (!v.isNull() && v.isValid())
@@ -297,9 +315,14 @@ bool SheetExport::write(const QString& path, const QList<GridColumn>& columns,
 {
     if (const QString why = targetProblem(path); !why.isEmpty())
         return fail(error, why);
+    // the name's extension decides the format; no other format is written under its name
     if (path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
         return writeCsv(path, columns, rows, error);
-    return writeXlsx(path, columns, rows, error);
+    if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        return writeXlsx(path, columns, rows, error);
+    return fail(
+        error,
+        QStringLiteral("文件名须以 .xlsx 或 .csv 结尾：%1").arg(QDir::toNativeSeparators(path)));
 }
 
 bool SheetExport::writeQuery(const QString& path, const QString& sql, const QVariantList& values,

@@ -6,9 +6,11 @@
 #include <QVariantList>
 #include <functional>
 
-// Writes a list to a spreadsheet: .xlsx (numbers as numbers, dates as dates, money with two
-// decimals) or, for a name ending in ".csv", UTF-8 text with a byte order mark. The columns
-// are written in the order given, with their titles on the first line. The file is built
+// Writes a list to a spreadsheet: for a name ending in ".xlsx" a workbook (numbers as numbers,
+// dates as dates, money with two decimals; a list longer than a sheet's 1 048 575 rows below
+// its titles goes on in a second sheet, and so on), for one ending in ".csv" UTF-8 text with a
+// byte order mark; any other name is refused. The columns are written in the order given,
+// with their titles on the first line (of every sheet). The file is built
 // under a temporary name in the target folder and renamed at the end, so a failure never
 // leaves a half file under the chosen name.
 namespace SheetExport {

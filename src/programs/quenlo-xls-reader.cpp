@@ -1,6 +1,6 @@
-// Reads the first worksheet of the .xls file named on the command line and writes its rows to
+// Reads the active worksheet of the .xls file named on the command line and writes its rows to
 // standard output in the form XlsReader reads back (sheets/XlsRowStream). It runs apart from
-// the programs because libfreexl reads past its own buffers on some damaged files.
+// the programs, so that whatever a damaged file does to it cannot touch their memory.
 #include "sheets/XlsFile.h"
 #include "sheets/XlsRowStream.h"
 

@@ -73,6 +73,8 @@ int main(int argc, char** argv)
     for (const auto& c : CliCommand::all()) {
         if (c.name != name)
             continue;
+        if (c.access == CliCommand::Access::NoData)
+            return c.run(args);
         const QString folder = DataFolder::resolve(dataDir);
         if (c.access == CliCommand::Access::ReadsOnly) {
             if (!QFileInfo(folder).isDir()) {

@@ -87,18 +87,23 @@ struct ImportReport
     // "added A, updated U, skipped S, refused R"
     QString summary() const
     {
-        return QStringLiteral("added %1, updated %2, skipped %3, refused %4")
-            .arg(added)
-            .arg(updated)
-            .arg(skipped)
-            .arg(refused.size());
+        return withCounts(QStringLiteral("added %1, updated %2, skipped %3, refused %4"));
     }
-    // The refused rows, one line each: row 17: 出生时间 "1961-13-45" is not a date
+    // What an import screen says when it is done: "新增 A 条，修改 U 条，跳过 S 条，未导入 R 条".
+    QString counts() const
+    {
+        return withCounts(QStringLiteral("新增 %1 条，修改 %2 条，跳过 %3 条，未导入 %4 条"));
+    }
+    QString withCounts(const QString& format) const
+    {
+        return format.arg(added).arg(updated).arg(skipped).arg(refused.size());
+    }
+    // The refused rows, one line each: 第17行： 出生时间 "1961-13-45" 不是日期
     QStringList refusalLines() const
     {
         QStringList out;
         for (const auto& r : refused)
-            out << QStringLiteral("row %1: %2").arg(r.row).arg(r.reason);
+            out << QStringLiteral("第%1行：%2").arg(r.row).arg(r.reason);
         return out;
     }
 };

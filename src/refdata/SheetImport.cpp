@@ -103,8 +103,8 @@ QStringList checkRow(const SheetRow& row, const QList<SheetImport::Field>& field
             v = SheetValues::text(cell, f.header);
             // the column's width counts characters, not UTF-16 units
             if (v.ok() && v.text.toUcs4().size() > col->width)
-                v.reason = QStringLiteral("%1 \"%2\" is longer than %3 characters")
-                               .arg(f.header, v.text)
+                v.reason = QStringLiteral("%1 \"%2\" 超过 %3 个字符")
+                               .arg(f.header, SheetValues::quoted(v.text))
                                .arg(col->width);
             stored = v.text;
             break;
@@ -121,12 +121,11 @@ QStringList checkRow(const SheetRow& row, const QList<SheetImport::Field>& field
             const qint64 limit = power10(col->width); // decimal(p,s) holds less than 10^p
             if (f.kind == SheetImport::Field::Kind::Ratio &&
                 (scaled < 0 || scaled > power10(col->scale)))
-                v.reason =
-                    QStringLiteral("%1 \"%2\" is not a ratio from 0 to 1").arg(f.header, v.text);
+                v.reason = QStringLiteral("%1 \"%2\" 不是 0 到 1 之间的比例").arg(f.header, v.text);
             else if (f.kind == SheetImport::Field::Kind::Price && scaled < 0)
-                v.reason = QStringLiteral("%1 \"%2\" is negative").arg(f.header, v.text);
+                v.reason = QStringLiteral("%1 \"%2\" 是负数").arg(f.header, v.text);
             else if (scaled >= limit)
-                v.reason = QStringLiteral("%1 \"%2\" is more than %3")
+                v.reason = QStringLiteral("%1 \"%2\" 大于 %3")
                                .arg(f.header, v.text, scaledText(limit - 1, col->scale));
             stored = QString::number(scaled);
             break;
@@ -135,7 +134,7 @@ QStringList checkRow(const SheetRow& row, const QList<SheetImport::Field>& field
         if (!v.ok())
             *reasons << v.reason;
         else if (f.required && v.text.isEmpty())
-            *reasons << QStringLiteral("%1 is empty").arg(f.header);
+            *reasons << QStringLiteral("%1 为空").arg(f.header);
         values << (stored.isEmpty() ? QString() : stored);
     }
     return values;
@@ -148,8 +147,7 @@ QHash<QString, Holder> storedKeys(const SheetImport::Definition& definition)
     const QString unit =
         definition.unitColumn.isEmpty() ? QStringLiteral("0") : definition.unitColumn;
     QSqlQuery q =
-        OpenQuerySql(QStringLiteral("select %1, %2, %3 from %4 where %2 is not null "
-                                    "order by %1")
+        OpenQuerySql(QStringLiteral("select %1, %2, %3 from %4 where %2 is not null order by %1")
                          .arg(definition.idColumn, definition.keyColumn, unit, definition.table));
     while (q.next()) {
         const QString key = q.value(1).toString().trimmed();
@@ -182,8 +180,7 @@ ImportReport SheetImport::run(const QString& path, const Definition& definition,
     if (!reader->next(row)) {
         report.result = reader->error().isEmpty() ? ImportReport::Result::NoData
                                                   : ImportReport::Result::Unreadable;
-        report.error =
-            reader->error().isEmpty() ? QStringLiteral("the sheet is empty") : reader->error();
+        report.error = reader->error().isEmpty() ? QStringLiteral("工作表是空的") : reader->error();
         return report;
     }
     QStringList headers;
@@ -234,11 +231,13 @@ ImportReport SheetImport::run(const QString& path, const Definition& definition,
             return report;
         }
         QStringList reasons;
-        const QStringList values = checkRow(row, definition.fields, at, columnDefs, &reasons);
+        QStringList values = checkRow(row, definition.fields, at, columnDefs, &reasons);
         if (!reasons.isEmpty()) {
             report.refused << ImportRefusal{row.number, reasons.join(QStringLiteral("; "))};
             continue;
         }
+        if (definition.complete)
+            definition.complete(values);
         const QString key = values.at(keyField);
         auto holder = key.isEmpty() ? keys.end() : keys.find(key);
         if (holder == keys.end()) {
@@ -299,7 +298,7 @@ ImportReport SheetImport::run(const QString& path, const Definition& definition,
     }
     if (!stopped && rowsSeen == 0) {
         report.result = ImportReport::Result::NoData;
-        report.error = QStringLiteral("the sheet has no rows below its headers");
+        report.error = QStringLiteral("工作表的标题行下面没有数据");
         return report;
     }
     if (options.dryRun || pending.isEmpty())

@@ -37,6 +37,8 @@ struct Definition
     QVariantList fixedValues;
     // The unit column of the table, when updating a record may move it to fixedValues' unit.
     QString unitColumn;
+    // Fills, in field order, the values a checked row left empty that follow from the others.
+    std::function<void(QStringList& values)> complete;
     // Fills the question, caption and description of a duplicate.
     std::function<void(ImportDuplicate&)> describe;
 };

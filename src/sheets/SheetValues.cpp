@@ -6,7 +6,7 @@
 namespace {
 SheetValues::Value refused(const QString& column, const QString& shown, const QString& why)
 {
-    return {{}, QStringLiteral("%1 \"%2\" %3").arg(column, shown, why)};
+    return {{}, QStringLiteral("%1 \"%2\" %3").arg(column, SheetValues::quoted(shown), why)};
 }
 
 // The digits of a number as the file writes it; nothing when a whole number has more
@@ -103,21 +103,41 @@ std::optional<qint64> scaleDecimal(const QString& text, int scale)
 }
 } // namespace
 
+QString SheetValues::quoted(const QString& value)
+{
+    if (value.size() <= SheetLimits::QuotedChars)
+        return value;
+    qsizetype cut = SheetLimits::QuotedChars;
+    if (value.at(cut - 1).isHighSurrogate())
+        --cut; // never half a character
+    return value.left(cut) + QStringLiteral("…");
+}
+
 SheetValues::Value SheetValues::text(const SheetCell& cell, const QString& column)
 {
     switch (cell.kind) {
     case SheetCell::Kind::Empty:
         return {};
+    case SheetCell::Kind::Error:
+        return refused(column, cell.text, QStringLiteral("是工作表中的错误值（公式无法计算）"));
     case SheetCell::Kind::Text:
+        if (cell.text.size() > SheetLimits::MaxCellText)
+            return refused(column, cell.text.trimmed(),
+                           QStringLiteral("超过 %1 个字符").arg(SheetLimits::MaxCellText));
+        // an escaped _x0000_ of an .xlsx: no database column holds it
+        if (cell.text.contains(QChar(0)))
+            return refused(column, QString(cell.text).replace(QChar(0), QChar(0xFFFD)).trimmed(),
+                           QStringLiteral("含有无法保存的空字符（NUL）"));
         return {cell.text.trimmed(), {}};
+    case SheetCell::Kind::Boolean:
+        return {cell.text, {}};
     case SheetCell::Kind::Date:
         return {shownText(cell), {}};
     case SheetCell::Kind::Number:
         if (const auto t = numberText(cell.text))
             return {*t, {}};
         return refused(column, cell.text,
-                       QStringLiteral("is a number of more than 15 digits that the file no "
-                                      "longer holds exactly; store it as text"));
+                       QStringLiteral("是超过 15 位的数字，文件已不能精确保存；请以文本格式存放"));
     }
     return {};
 }
@@ -126,7 +146,7 @@ SheetValues::Value SheetValues::date(const SheetCell& cell, const QString& colum
 {
     if (cell.kind == SheetCell::Kind::Date) {
         if (!cell.date.isValid())
-            return refused(column, shownText(cell), QStringLiteral("is not a date"));
+            return refused(column, shownText(cell), QStringLiteral("不是日期"));
         return {cell.date.date().toString(Qt::ISODate), {}};
     }
     const Value t = text(cell, column);
@@ -134,7 +154,7 @@ SheetValues::Value SheetValues::date(const SheetCell& cell, const QString& colum
         return t;
     if (const auto d = dateFromText(t.text))
         return {d->toString(Qt::ISODate), {}};
-    return refused(column, t.text, QStringLiteral("is not a date"));
+    return refused(column, t.text, QStringLiteral("不是日期"));
 }
 
 SheetValues::Value SheetValues::decimal(const SheetCell& cell, const QString& column, int scale,
@@ -145,9 +165,14 @@ SheetValues::Value SheetValues::decimal(const SheetCell& cell, const QString& co
     switch (cell.kind) {
     case SheetCell::Kind::Empty:
         return {};
+    case SheetCell::Kind::Error:
+        return text(cell, column);
     case SheetCell::Kind::Date:
-        return refused(column, shownText(cell), QStringLiteral("is not a number"));
+    case SheetCell::Kind::Boolean:
+        return refused(column, shownText(cell), QStringLiteral("不是数字"));
     case SheetCell::Kind::Text:
+        if (cell.text.size() > SheetLimits::MaxCellText)
+            return text(cell, column);
         number = shown = cell.text.trimmed();
         if (number.isEmpty())
             return {};
@@ -156,7 +181,7 @@ SheetValues::Value SheetValues::decimal(const SheetCell& cell, const QString& co
         bool ok = false;
         const double d = cell.text.toDouble(&ok);
         if (!ok)
-            return refused(column, cell.text, QStringLiteral("is not a number"));
+            return refused(column, cell.text, QStringLiteral("不是数字"));
         // the 15 significant digits the file holds, as plain decimal text
         number = QString::number(
             d, 'f', qBound(0, 14 - int(std::floor(std::log10(std::fabs(d) + 1e-300))), 30));
@@ -166,7 +191,7 @@ SheetValues::Value SheetValues::decimal(const SheetCell& cell, const QString& co
     }
     const auto v = scaleDecimal(number, scale);
     if (!v)
-        return refused(column, shown, QStringLiteral("is not a number"));
+        return refused(column, shown, QStringLiteral("不是数字"));
     *scaled = *v;
     return {shown, {}};
 }
@@ -186,9 +211,7 @@ SheetValues::findHeaders(const SheetRow& header, const QStringList& required, QS
             missing << r;
     if (!missing.isEmpty()) {
         if (error)
-            *error = QStringLiteral("the first row lacks the column%1 %2")
-                         .arg(missing.size() > 1 ? QStringLiteral("s") : QString(),
-                              missing.join(QStringLiteral(", ")));
+            *error = QStringLiteral("第一行缺少列：%1").arg(missing.join(QStringLiteral("、")));
         return std::nullopt;
     }
     return found;

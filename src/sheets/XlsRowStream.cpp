@@ -1,5 +1,7 @@
 #include "sheets/XlsRowStream.h"
 
+#include <QBuffer>
+
 namespace {
 constexpr quint32 Magic = 0x51584C31; // "QXL1"
 constexpr auto Version = QDataStream::Qt_6_0;
@@ -48,62 +50,114 @@ void XlsRowStream::writeEnd(QDataStream& out, const QString& refusal)
     out << quint8(EndTag) << refusal;
 }
 
+XlsRowStream::Reader::Reader(QIODevice* in) : m_in(in)
+{
+    m_in.setVersion(Version);
+}
+
+XlsRowStream::Reader::Step XlsRowStream::Reader::next(SheetRow& row)
+{
+    auto broken = [this] {
+        m_broken = true;
+        return Step::Malformed;
+    };
+    if (m_broken)
+        return Step::Malformed;
+    while (true) {
+        // a piece read only in part is read again once more of it has come
+        m_in.startTransaction();
+        if (!m_started) {
+            quint32 magic = 0;
+            m_in >> magic;
+            if (!m_in.commitTransaction())
+                return Step::More;
+            if (magic != Magic)
+                return broken();
+            m_started = true;
+            continue;
+        }
+        quint8 tag = 0;
+        m_in >> tag;
+        if (tag == TotalTag) {
+            quint32 total = 0;
+            m_in >> total;
+            if (!m_in.commitTransaction())
+                return Step::More;
+            if (total > MaxRows)
+                return broken();
+            m_total = total;
+            continue;
+        }
+        if (tag == EndTag) {
+            QString refusal;
+            m_in >> refusal;
+            if (!m_in.commitTransaction())
+                return Step::More;
+            m_refusal = refusal;
+            return Step::End;
+        }
+        if (tag != RowTag) {
+            if (!m_in.commitTransaction())
+                return Step::More;
+            return broken();
+        }
+        qint32 number = 0;
+        quint32 filled = 0;
+        m_in >> number >> filled;
+        if (m_in.status() == QDataStream::Ok &&
+            (number <= m_lastRow || quint32(number) > MaxRows || filled > MaxColumns)) {
+            m_in.abortTransaction();
+            return broken();
+        }
+        SheetRow r;
+        r.number = number;
+        for (quint32 k = 0; k < filled && m_in.status() == QDataStream::Ok; ++k) {
+            quint32 column = 0;
+            quint8 kind = 0;
+            m_in >> column >> kind;
+            if (m_in.status() != QDataStream::Ok)
+                break;
+            if (column >= MaxColumns || kind > quint8(SheetCell::Kind::Error) || kind == 0) {
+                m_in.abortTransaction();
+                return broken();
+            }
+            SheetCell cell;
+            cell.kind = SheetCell::Kind(kind);
+            if (cell.kind == SheetCell::Kind::Date)
+                m_in >> cell.date;
+            else
+                m_in >> cell.text;
+            if (r.cells.size() <= qsizetype(column))
+                r.cells.resize(column + 1);
+            r.cells[column] = cell;
+        }
+        if (!m_in.commitTransaction())
+            return m_in.status() == QDataStream::ReadCorruptData ? broken() : Step::More;
+        m_lastRow = number;
+        row = r;
+        return Step::Row;
+    }
+}
+
 XlsRowStream::Decoded XlsRowStream::decode(const QByteArray& bytes)
 {
     Decoded d;
-    QDataStream in(bytes);
-    in.setVersion(Version);
-    quint32 magic = 0;
-    in >> magic;
-    if (in.status() != QDataStream::Ok || magic != Magic)
-        return d;
-    int lastRow = 0;
-    while (in.status() == QDataStream::Ok) {
-        quint8 tag = 0;
-        in >> tag;
-        if (in.status() != QDataStream::Ok)
-            return d;
-        if (tag == TotalTag) {
-            in >> d.total;
-            if (d.total > MaxRows)
-                return d;
-        } else if (tag == RowTag) {
-            qint32 number = 0;
-            quint32 filled = 0;
-            in >> number >> filled;
-            if (in.status() != QDataStream::Ok || number <= lastRow || quint32(number) > MaxRows ||
-                filled > MaxColumns)
-                return d;
-            lastRow = number;
-            SheetRow row;
-            row.number = number;
-            for (quint32 k = 0; k < filled; ++k) {
-                quint32 column = 0;
-                quint8 kind = 0;
-                in >> column >> kind;
-                if (in.status() != QDataStream::Ok || column >= MaxColumns ||
-                    kind > quint8(SheetCell::Kind::Date) || kind == 0)
-                    return d;
-                SheetCell cell;
-                cell.kind = SheetCell::Kind(kind);
-                if (cell.kind == SheetCell::Kind::Date)
-                    in >> cell.date;
-                else
-                    in >> cell.text;
-                if (in.status() != QDataStream::Ok)
-                    return d;
-                if (row.cells.size() <= qsizetype(column))
-                    row.cells.resize(column + 1);
-                row.cells[column] = cell;
-            }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    Reader reader(&buffer);
+    SheetRow row;
+    while (true) {
+        const Reader::Step step = reader.next(row);
+        if (step == Reader::Step::Row) {
             d.rows.append(row);
-        } else if (tag == EndTag) {
-            in >> d.refusal;
-            d.wellFormed = in.status() == QDataStream::Ok && in.atEnd();
-            return d;
-        } else {
-            return d;
+            continue;
         }
+        if (step == Reader::Step::End) {
+            d.wellFormed = buffer.atEnd();
+            d.refusal = reader.refusal();
+        }
+        d.total = reader.total();
+        return d;
     }
-    return d;
 }

@@ -17,10 +17,14 @@ public:
     // False when the file is not a complete zip archive.
     bool open(const QString& path);
     bool contains(const QString& member);
-    // The whole member; nothing when it is missing or damaged (`ok` tells them apart from an
-    // empty member).
+    // The whole member; nothing when it is missing, damaged or larger than MaxWholeMember
+    // (`ok` tells them apart from an empty member).
     QByteArray read(const QString& member, bool* ok = nullptr);
+    // The largest member read whole (workbook, relations, styles, settings).
+    static constexpr qint64 MaxWholeMember = 32 * 1024 * 1024;
 
+    // Makes the member the archive's current one; false when it has none of that name.
+    bool locate(const QString& member);
     void* handle() const { return m_zip; }
 
 private:
@@ -41,8 +45,15 @@ public:
     // Uncompressed bytes delivered and in all.
     qint64 delivered() const { return m_delivered; }
     qint64 total() const { return m_total; }
-    // The member could not be read whole (damaged data, bad checksum).
+    qint64 packed() const { return m_packed; }
+    // The member could not be read whole (damaged data, bad checksum, or more than
+    // maxDelivered() bytes).
     bool damaged() const { return m_damaged; }
+    // The member inflated past maxDelivered(): a zip bomb rather than a damaged file.
+    bool tooLarge() const { return m_tooLarge; }
+    // What a member may inflate to: 64 MB and 256 times its compressed size, 2 GB at most,
+    // so that reading any member takes time in proportion to the file.
+    qint64 maxDelivered() const { return m_limit; }
     void close() override;
 
 protected:
@@ -53,6 +64,9 @@ private:
     ZipArchive& m_archive;
     bool m_entryOpen = false;
     bool m_damaged = false;
+    bool m_tooLarge = false;
+    qint64 m_limit = 0;
     qint64 m_delivered = 0;
     qint64 m_total = 0;
+    qint64 m_packed = 0;
 };

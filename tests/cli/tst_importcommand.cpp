@@ -21,6 +21,8 @@ private Q_SLOTS:
     void exportLists();
     void badArguments_data();
     void badArguments();
+    void sheet_data();
+    void sheet();
 
 private:
     int run(const QStringList& args, QString* out, QString* err = nullptr);
@@ -83,6 +85,10 @@ void TestImportCommand::personsEachFormatThenSkip_data()
     QTest::newRow("xlsx") << fixture("persons.xlsx") << "1";
     QTest::newRow("xls") << fixture("persons.xls") << "2";
     QTest::newRow("ods") << fixture("persons.ods") << "3";
+    QTest::newRow("xlsx in the 1904 date system") << fixture("persons-1904.xlsx") << "1";
+    QTest::newRow("xls with formulas and a chart") << fixture("persons-formulas.xls") << "2";
+    QTest::newRow("csv separated by semicolons") << fixture("persons-semicolon.csv") << "1";
+    QTest::newRow("UTF-16 text") << fixture("persons-utf16.txt") << "3";
 }
 
 // A new user's first import: every row added, then the same sheet again adds nothing. Each
@@ -93,9 +99,10 @@ void TestImportCommand::personsEachFormatThenSkip()
     QFETCH(QString, file);
     QFETCH(QString, unit);
     QString out;
+    const QString first = countRows("select count(*) from grxx") == 0
+                              ? "added 5, updated 0, skipped 0, refused 0"
+                              : "added 0, updated 5, skipped 0, refused 0";
     QCOMPARE(run({"import", "persons", file, "--unit", unit, "--on-duplicate", "update"}, &out), 0);
-    const QString first = unit == QLatin1String("1") ? "added 5, updated 0, skipped 0, refused 0"
-                                                     : "added 0, updated 5, skipped 0, refused 0";
     QCOMPARE(out, first);
     QCOMPARE(countRows("select count(*) from grxx where dwid = ?", {unit.toInt()}), 5);
     QCOMPARE(countRows("select count(*) from grxx where gmsfhm = ? and cssj = ?",
@@ -122,12 +129,12 @@ void TestImportCommand::refusedRowsAndStop()
     f.close();
     QString out;
     QCOMPARE(run({"import", "persons", csv, "--unit", "4", "--dry-run"}, &out), 1);
-    QCOMPARE(out, QStringLiteral("row 3: 出生时间 \"1961-13-45\" is not a date\n"
+    QCOMPARE(out, QStringLiteral("第3行：出生时间 \"1961-13-45\" 不是日期\n"
                                  "dry run: nothing was written\n"
                                  "added 2, updated 0, skipped 0, refused 1"));
     QCOMPARE(countRows("select count(*) from grxx where dwid = 4"), 0);
     QCOMPARE(run({"import", "persons", csv, "--unit", "4"}, &out), 1);
-    QCOMPARE(out, QStringLiteral("row 3: 出生时间 \"1961-13-45\" is not a date\n"
+    QCOMPARE(out, QStringLiteral("第3行：出生时间 \"1961-13-45\" 不是日期\n"
                                  "added 2, updated 0, skipped 0, refused 1"));
     QCOMPARE(run({"import", "persons", csv, "--unit", "4"}, &out), 1);
     QCOMPARE(out, QStringLiteral("row 2: stopped: 身份证号 \"X1\" already exists (person %1); the "
@@ -214,8 +221,7 @@ void TestImportCommand::badArguments_data()
                                 << 2 << "--on-duplicate is update, skip or stop, not \"ask\"";
     QTest::newRow("unreadable file")
         << QStringList{"import", "items", m_dir.filePath(QStringLiteral("none.xlsx"))} << 1
-        << "cannot import " + m_dir.filePath(QStringLiteral("none.xlsx")) +
-               ": the file cannot be opened";
+        << "cannot import " + m_dir.filePath(QStringLiteral("none.xlsx")) + ": 文件无法打开";
     QTest::newRow("export of no unit") << QStringList{"export", "persons", "--unit", "x", "a.xlsx"}
                                        << 2 << "--unit needs a unit number, not \"x\"";
 }
@@ -228,6 +234,45 @@ void TestImportCommand::badArguments()
     QString out, err;
     QCOMPARE(run(args, &out, &err), status);
     QVERIFY2(err.contains(message), qPrintable(err));
+}
+
+void TestImportCommand::sheet_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("expected");
+    const QString values =
+        "{\"row\":1,\"cells\":[[0,\"T\",\"文字\"],[1,\"T\",\"真\"],[2,\"T\",\"假\"],[3,\"T\","
+        "\"除零\"],[4,\"T\",\"无值\"],[5,\"T\",\"数\"]]}\n"
+        "{\"row\":2,\"cells\":[[0,\"T\",\"甲\"],[1,\"B\",\"TRUE\"],[2,\"B\",\"FALSE\"],[3,"
+        "\"E\",\"#DIV/0!\"],[4,\"E\",\"#N/A\"],[5,\"N\",\"5\"]]}\n"
+        "{\"end\":true,\"error\":\"\",\"rows\":2,\"opened\":true}";
+    QTest::newRow("xls") << fixture("values.xls") << 0 << values;
+    QTest::newRow("xlsx") << fixture("values.xlsx") << 0 << values;
+    QTest::newRow("ods") << fixture("values.ods") << 0 << values;
+    QTest::newRow("a date, a number, cells left out")
+        << fixture("persons-1904.xlsx") << 0
+        << "{\"row\":3,\"cells\":[[0,\"N\",\"330106550101123\"],[1,\"T\",\"李四\"],[3,\"T\","
+           "\"女\"],[4,\"T\",\"退休\"],[5,\"D\",\"1955-01-01T00:00:00\"],[6,\"D\","
+           "\"1975-03-15T00:00:00\"],[7,\"T\",\"2010/1/1\"],[8,\"T\",\"否\"]]}";
+    QTest::newRow("refused")
+        << fixture("persons-password.xls") << 1
+        << "{\"end\":true,\"error\":\"工作簿设有密码保护；请去掉密码另存后再导入\",\"rows\":0,"
+           "\"opened\":false}";
+}
+
+// quenloctl sheet shows what an import reads from a file, one JSON line a row, and how the
+// reading ended.
+void TestImportCommand::sheet()
+{
+    QFETCH(QString, file);
+    QFETCH(int, status);
+    QFETCH(QString, expected);
+    QString out;
+    QCOMPARE(run({"sheet", file}, &out), status);
+    QVERIFY2(expected.contains(QLatin1String("\"end\"")) ? out.endsWith(expected)
+                                                         : out.contains(expected + '\n'),
+             qPrintable(out));
 }
 
 QTEST_GUILESS_MAIN(TestImportCommand)

@@ -28,6 +28,9 @@ private Q_SLOTS:
     void programFilesAreNeverOverwritten();
     void csvCellsAreNeverFormulas_data();
     void csvCellsAreNeverFormulas();
+    void listLongerThanASheet();
+    void otherExtensionsRefused_data();
+    void otherExtensionsRefused();
 };
 
 namespace {
@@ -352,6 +355,51 @@ void TestGridExport::csvCellsAreNeverFormulas()
     }));
     const QString text = QString::fromUtf8(FileBytes(path).mid(3));
     QCOMPARE(text, QStringLiteral("姓名\r\n") + written + QStringLiteral("\r\n"));
+}
+
+// A list longer than a sheet goes on in a second sheet, under the titles again: 1 048 575 rows
+// fill the first.
+void TestGridExport::listLongerThanASheet()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.xlsx"));
+    const QList<GridColumn> number{GridColumn::integer("idbh", "编号")};
+    QString error;
+    QVERIFY2(SheetExport::write(
+                 path, number,
+                 [n = 0](QVariantList& row) mutable {
+                     row = {++n};
+                     return n <= 1048577;
+                 },
+                 &error),
+             qPrintable(error));
+    const QByteArray first = ReadZipMember(path, QStringLiteral("xl/worksheets/sheet1.xml"));
+    QVERIFY(first.contains("<row r=\"1048576\"") && first.contains("<v>1048575</v>"));
+    const QByteArray second = ReadZipMember(path, QStringLiteral("xl/worksheets/sheet2.xml"));
+    QVERIFY(second.contains("编号"));
+    QVERIFY(second.contains("<row r=\"3\"") && second.contains("<v>1048577</v>"));
+    QVERIFY(!second.contains("<row r=\"4\""));
+}
+
+void TestGridExport::otherExtensionsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("xls") << QStringLiteral("u.xls");
+    QTest::newRow("txt") << QStringLiteral("u.txt");
+    QTest::newRow("none") << QStringLiteral("u");
+}
+
+// The name's extension decides the format: nothing is written under a name that promises
+// another one.
+void TestGridExport::otherExtensionsRefused()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY(!SheetExport::write(
+        dir.filePath(name), Columns, [](QVariantList&) { return false; }, &error));
+    QVERIFY2(error.startsWith(QStringLiteral("文件名须以 .xlsx 或 .csv 结尾")), qPrintable(error));
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestGridExport)

@@ -135,7 +135,8 @@ void TestSheetImport::personsFromEveryFormat()
              "王五|男|退休|11010519491231002X|1949-12-31|1968-09-01|2009-12-31|是|调离|" + u,
              "赵六|男|在职|23010219900228001X|1990-02-28|2012-08-01||否||" + u,
              "欧阳娜娜|女|在职|44030119850615432x|1985-06-15|2008-07-01|2045-06-15|否||" + u}));
-    QCOMPARE(PersonService::importOutcome(r).message, QStringLiteral("导入个人信息完成"));
+    QCOMPARE(PersonService::importOutcome(r).message,
+             QStringLiteral("导入个人信息完成：新增 5 条，修改 0 条，跳过 0 条，未导入 0 条"));
 
     const ImportReport again =
         PersonService::importSheet(file, unit, answering(DuplicateAnswer::Skip));
@@ -237,24 +238,24 @@ void TestSheetImport::refusedRows()
                                           "赵六,女,在职,6,,,,否,\n")),
         unit, {});
     QCOMPARE(r.refusalLines(),
-             QStringList({"row 3: 出生时间 \"1961-13-45\" is not a date",
-                          "row 4: 姓名 \"欧阳某某某某某某某\" is longer than 8 characters",
-                          "row 5: 姓名 is empty", "row 6: 退休时间 \"2022/13/1\" is not a date"}));
+             QStringList({"第3行：出生时间 \"1961-13-45\" 不是日期",
+                          "第4行：姓名 \"欧阳某某某某某某某\" 超过 8 个字符", "第5行：姓名 为空",
+                          "第6行：退休时间 \"2022/13/1\" 不是日期"}));
     QCOMPARE(r.summary(), QStringLiteral("added 2, updated 0, skipped 0, refused 4"));
     QCOMPARE(QStringList({nameOf("1"), nameOf("6")}), QStringList({"张三", "赵六"}));
     QCOMPARE(count("grxx"), 2);
 }
 
-// libfreexl gives formula cells of an .xls no value: a required column read empty is refused
-// with its reason, an optional one stays empty.
+// Formula cells of an .xls carry the result Excel stored with them: a text formula gives
+// its text, and a boolean result in a date column is refused with its reason.
 void TestSheetImport::formulaCellsInXls()
 {
     QUENLO_INSTALLED_DB(db);
     const qint64 unit = addUnit("一厂");
     const ImportReport r = PersonService::importSheet(fixture("persons-formula.xls"), unit, {});
-    QCOMPARE(r.refusalLines(), QStringList{"row 2: 姓名 is empty"});
+    QCOMPARE(r.refusalLines(), QStringList{"第3行：出生时间 \"TRUE\" 不是日期"});
     QCOMPARE(r.summary(), QStringLiteral("added 1, updated 0, skipped 0, refused 1"));
-    QCOMPARE(persons(), QStringList{"李四|女|在职|X2||||||" + QString::number(unit)});
+    QCOMPARE(persons(), QStringList{"张三|男|在职|X1||||||" + QString::number(unit)});
 }
 
 void TestSheetImport::itemsFromEveryFormat_data()
@@ -286,7 +287,8 @@ void TestSheetImport::itemsFromEveryFormat()
                                  "床位费|床位费|0|6000||cwf|是|",
                                  "进口心脏支架|自费|10000|999999||jkxzzj|是|",
                                  "维生素C片|乙类|1000|35|片剂|wsscp|否|100mg*100片"}));
-    QCOMPARE(ItemService::importOutcome(r).message, QStringLiteral("导入医疗项目信息完成"));
+    QCOMPARE(ItemService::importOutcome(r).message,
+             QStringLiteral("导入医疗项目信息完成：新增 5 条，修改 0 条，跳过 0 条，未导入 0 条"));
 }
 
 // A self-pay ratio is a number from 0 to 1 and a price fits its column; an item name is
@@ -308,12 +310,11 @@ void TestSheetImport::itemRules()
                            " 床位费 ,床位费,0,70.5,,cwf,是,\n"
                            "庚,自费,0.12345,12.345,,,是,10mg\x1e\x1f*2\n")),
         answering(DuplicateAnswer::Update, &asked));
-    QCOMPARE(r.refusalLines(),
-             QStringList({"row 2: 自付比例 \"15\" is not a ratio from 0 to 1",
-                          "row 3: 自付比例 \"15%\" is not a number",
-                          "row 4: 自付比例 \"-0.1\" is not a ratio from 0 to 1",
-                          "row 5: 单价 \"10000\" is more than 9999.99",
-                          "row 6: 单价 \"-1\" is negative", "row 7: 单价 is empty"}));
+    QCOMPARE(r.refusalLines(), QStringList({"第2行：自付比例 \"15\" 不是 0 到 1 之间的比例",
+                                            "第3行：自付比例 \"15%\" 不是数字",
+                                            "第4行：自付比例 \"-0.1\" 不是 0 到 1 之间的比例",
+                                            "第5行：单价 \"10000\" 大于 9999.99",
+                                            "第6行：单价 \"-1\" 是负数", "第7行：单价 为空"}));
     QCOMPARE(r.summary(), QStringLiteral("added 1, updated 1, skipped 0, refused 6"));
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.first().question,
@@ -330,6 +331,21 @@ void TestSheetImport::itemRules()
     QCOMPARE(q.value(1).toLongLong(), 1235);
     QCOMPARE(q.value(2).toString(), QStringLiteral("10mg\x1e\x1f*2")); // control characters kept
     QCOMPARE(count("ylxm"), 2);
+    // a row without a pinyin code gets the name's, so that the item picker finds it
+    QCOMPARE(
+        QueryScalar(QStringLiteral("select pybh from ylxm where mc = ?"), {QStringLiteral("庚")})
+            .toString(),
+        QStringLiteral("g"));
+    // and an update from such a row does not blank the code
+    const ImportReport again = ItemService::importSheet(
+        csv(QStringLiteral("名称,项目类别,自付比例,单价,剂型,拼音编码,是否使用,规格\n"
+                           "床位费,床位费,0,80,,,是,\n")),
+        answering(DuplicateAnswer::Update, &asked));
+    QCOMPARE(again.summary(), QStringLiteral("added 0, updated 1, skipped 0, refused 0"));
+    QCOMPARE(QueryScalar(QStringLiteral("select pybh from ylxm where mc = ?"),
+                         {QStringLiteral("床位费")})
+                 .toString(),
+             QStringLiteral("cwf"));
 }
 
 // The database refusing one row rolls back every row of the import.
@@ -413,20 +429,19 @@ void TestSheetImport::fileRefused_data()
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("message");
-    QTest::newRow("headers missing") << "姓名,性别,身份证号\n张三,男,1\n"
-                                     << int(ImportReport::Result::Unreadable)
-                                     << "the first row lacks the columns 人员类别, 出生时间, "
-                                        "工作时间, 退休时间, 是否止付, 止付原因"
-                                     << "获取Execl文件异常或者已经格式化！";
+    QTest::newRow("headers missing")
+        << "姓名,性别,身份证号\n张三,男,1\n"
+        << int(ImportReport::Result::Unreadable)
+        << "第一行缺少列：人员类别、出生时间、工作时间、退休时间、是否止付、止付原因"
+        << "获取Execl文件异常或者已经格式化！";
     QTest::newRow("headers only") << PersonHeader << int(ImportReport::Result::NoData)
-                                  << "the sheet has no rows below its headers"
+                                  << "工作表的标题行下面没有数据"
                                   << "打开的文件没有数据集！";
-    QTest::newRow("empty file") << "" << int(ImportReport::Result::Unreadable)
-                                << "the file is empty"
+    QTest::newRow("empty file") << "" << int(ImportReport::Result::Unreadable) << "文件是空的"
                                 << "获取Execl文件异常或者已经格式化！";
     QTest::newRow("damaged after good rows")
         << PersonHeader + "张三,男,在职,1,,,,,\n\"李四,男,在职,2,,,,,\n"
-        << int(ImportReport::Result::Unreadable) << "row 3: a quoted field has no closing quote"
+        << int(ImportReport::Result::Unreadable) << "第3行：带引号的字段没有结束引号"
         << "获取Execl文件异常或者已经格式化！";
 }
 

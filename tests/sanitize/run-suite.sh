@@ -22,18 +22,6 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$here/ubsa
 
 "$@"
 status=$?
-# The .xls reader program exists to contain libfreexl's own faults (it reads past a buffer on
-# its stack for some damaged files): a report of that program whose stack goes through
-# libfreexl is the containment working, and its caller saw a refused file. Any other report of
-# that program still fails the suite.
-for f in "$reports"/stopped.*; do
-  [ -e "$f" ] || continue
-  pid=${f##*.}
-  if grep -q '/quenlo-xls-reader$' "$f" && grep -qs 'libfreexl\.so' "$reports/report.$pid"; then
-    echo "run-suite.sh: the .xls reader (pid $pid) stopped inside libfreexl, as contained" >&2
-    rm -f "$f" "$reports/report.$pid"
-  fi
-done
 found=0
 for f in "$reports"/report.*; do
   [ -e "$f" ] || continue
