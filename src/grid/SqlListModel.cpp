@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <QSqlRecord>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -17,6 +18,40 @@ GridColumn make(const char* f, const char* t, GridColumn::Kind kind, int w)
     c.kind = kind;
     c.width = w;
     return c;
+}
+
+bool isIdentifier(const QString& text)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return identifier.match(text).hasMatch();
+}
+
+// The field an order term sorts by ("a.bh desc" → "bh").
+QString termField(const QString& term)
+{
+    const QString first = term.trimmed().section(QLatin1Char(' '), 0, 0);
+    return first.section(QLatin1Char('.'), -1);
+}
+
+// Splits an order clause of plain columns off the end of a statement: the statement without it
+// and its terms, each column without its table prefix (the list reads the statement as a
+// subquery, where only the bare names are known).
+QPair<QString, QStringList> splitDesignedOrder(const QString& sql)
+{
+    static const QRegularExpression trailingOrder(
+        QStringLiteral("\\s+order\\s+by\\s+(%1(?:\\s*,\\s*%1)*)\\s*$")
+            .arg(QStringLiteral("[A-Za-z_][A-Za-z0-9_.]*(?:\\s+(?:asc|desc))?")),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = trailingOrder.match(sql);
+    if (!m.hasMatch())
+        return {sql, {}};
+    QStringList terms;
+    for (const QString& term : m.captured(1).split(QLatin1Char(','))) {
+        const QStringList words = term.simplified().split(QLatin1Char(' '));
+        terms << (termField(words.first()) +
+                  (words.size() > 1 ? QLatin1Char(' ') + words.last().toLower() : QString()));
+    }
+    return {sql.left(m.capturedStart()), terms};
 }
 } // namespace
 
@@ -115,7 +150,9 @@ SqlListModel::SqlListModel(QObject* parent) : QAbstractTableModel(parent) {}
 void SqlListModel::setQuery(const QString& sql, const QVariantList& values,
                             const QList<GridColumn>& columns, const QString& keyOrder)
 {
-    m_sql = sql;
+    const auto [statement, designed] = splitDesignedOrder(sql);
+    m_sql = statement;
+    m_designedOrder = designed;
     m_values = values;
     m_columns = columns;
     m_keyOrder = keyOrder;
@@ -196,8 +233,7 @@ const QVariantList* SqlListModel::rowAt(int row) const
 
 const QList<qint64>* SqlListModel::sortedKeys() const
 {
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (m_sortColumn < 0 || m_keysUnusable || !identifier.match(m_keyOrder).hasMatch())
+    if (m_sortColumn < 0 || m_keysUnusable || !isIdentifier(m_keyOrder))
         return nullptr;
     if (!m_sortedKeys) {
         QList<qint64> keys;
@@ -269,9 +305,14 @@ QList<QVariantList> SqlListModel::readWindow(int first, int count) const
     // as the window. This needs a key that breaks every tie.
     const auto before = m_windows.constFind(window - 1);
     const auto after = m_windows.constFind(window + 1);
-    if (!m_keyOrder.isEmpty() && before != m_windows.cend() && before->size() == PageSize) {
+    const QStringList terms = orderTerms();
+    const bool keyset = !m_keyOrder.isEmpty() &&
+                        std::all_of(terms.begin(), terms.end(), [this](const QString& term) {
+                            return columnOf(termField(term)) >= 0;
+                        });
+    if (keyset && before != m_windows.cend() && before->size() == PageSize) {
         where = keysetCondition(before->last(), values);
-    } else if (!m_keyOrder.isEmpty() && after != m_windows.cend() && !after->isEmpty()) {
+    } else if (keyset && after != m_windows.cend() && !after->isEmpty()) {
         where = keysetCondition(after->first(), values, true);
         backwards = true;
     } else {
@@ -354,19 +395,28 @@ QString SqlListModel::keysetCondition(const QVariantList& boundary, QVariantList
 QStringList SqlListModel::orderTerms() const
 {
     // A total order, so that windows neither repeat nor skip rows: the sorted column first,
-    // then the key (or every other column) to break ties.
+    // then the designed order, then the key (or every other column) to break ties. A field
+    // already ordered by is not repeated.
     QStringList order;
+    QStringList fields;
+    auto add = [&](const QString& term) {
+        const QString field = termField(term);
+        if (fields.contains(field, Qt::CaseInsensitive))
+            return;
+        fields << field;
+        order << term.trimmed();
+    };
     if (m_sortColumn >= 0)
-        order << m_columns.at(m_sortColumn).field + (m_sortOrder == Qt::AscendingOrder
-                                                         ? QStringLiteral(" asc")
-                                                         : QStringLiteral(" desc"));
+        add(m_columns.at(m_sortColumn).field +
+            (m_sortOrder == Qt::AscendingOrder ? QStringLiteral(" asc") : QStringLiteral(" desc")));
+    for (const QString& term : m_designedOrder)
+        add(term);
     if (!m_keyOrder.isEmpty()) {
         for (const QString& term : m_keyOrder.split(QLatin1Char(',')))
-            order << term.trimmed();
+            add(term);
     } else {
-        for (int i = 0; i < m_columns.size(); ++i)
-            if (i != m_sortColumn)
-                order << m_columns.at(i).field;
+        for (const GridColumn& c : m_columns)
+            add(c.field);
     }
     return order;
 }
@@ -422,6 +472,22 @@ int SqlListModel::columnOf(const QString& field) const
         if (m_columns.at(i).field.compare(field, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
+}
+
+int SqlListModel::rowOfKey(const QVariant& key) const
+{
+    if (m_sql.isEmpty() || !isIdentifier(m_keyOrder))
+        return -1;
+    // its number in the shown order, counted by the database over the whole result
+    QVariantList values = m_values;
+    values << key;
+    QSqlQuery q = OpenQuerySql(QStringLiteral("select list_position from (select ") + m_keyOrder +
+                                   QStringLiteral(", row_number() over (order by ") +
+                                   orderClause() + QStringLiteral(") as list_position from (") +
+                                   m_sql + QStringLiteral(") list_all) list_rows where ") +
+                                   m_keyOrder + QStringLiteral(" = ?"),
+                               values);
+    return q.next() ? q.value(0).toInt() - 1 : -1;
 }
 
 QVariant SqlListModel::value(int row, const QString& field) const

@@ -82,16 +82,19 @@ public:
 
     explicit SqlListModel(QObject* parent = nullptr);
 
-    // `sql` selects at least the columns' fields; it has no order clause. `keyOrder` (fixed
-    // identifiers from code, e.g. the key column) orders the unsorted list and breaks ties of a
-    // sorted one; without it every column does. Failures throw DatabaseError and leave the
-    // model empty.
+    // `sql` selects at least the columns' fields. An order clause at its end ("… order by bh
+    // desc", plain columns each with an optional direction) is the list's designed order: the
+    // unsorted list is shown in it, and it breaks ties of a sorted one before the key does.
+    // `keyOrder` (fixed identifiers from code, e.g. the key column) orders what is left and
+    // breaks the remaining ties; without it every column does. Failures throw DatabaseError
+    // and leave the model empty.
     void setQuery(const QString& sql, const QVariantList& values, const QList<GridColumn>& columns,
                   const QString& keyOrder = QString());
     void refresh();
 
     const QList<GridColumn>& columns() const { return m_columns; }
-    // The query shown, for export of the whole result.
+    // The query shown, without its designed order (orderClause() holds it), for export of the
+    // whole result.
     const QString& sql() const { return m_sql; }
     const QVariantList& values() const { return m_values; }
     // The order clause the rows are shown in (without "order by").
@@ -112,6 +115,10 @@ public:
         m_columns[column].footerText = text;
     }
     int columnOf(const QString& field) const;
+    // The position of the row whose key (a single key column given as `keyOrder`) has this
+    // value, in the order shown; -1 when the result holds no such row. Failures throw
+    // DatabaseError.
+    int rowOfKey(const QVariant& key) const;
     QVariant value(int row, const QString& field) const;
     // Rows in the whole result, and the footer sum of a column (0 when it has none).
     int totalRows() const { return m_total; }
@@ -154,6 +161,7 @@ private:
     QVariantList m_values;
     QList<GridColumn> m_columns;
     QString m_keyOrder;
+    QStringList m_designedOrder; // order terms the statement came with
     // windows held, by index, the most recently used last
     mutable QHash<int, QList<QVariantList>> m_windows;
     mutable QList<int> m_recent;

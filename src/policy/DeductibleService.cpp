@@ -50,7 +50,8 @@ ServiceOutcome DeductibleService::remove(const QString& expenseType)
 
 ServiceOutcome DeductibleService::update(int bh, const QString& amount)
 {
-    const auto value = PolicyTableEdit::wholeNumber(amount, 4);
+    // as many digits as a new deductible may have: the row dialog limits typing, not the value
+    const auto value = PolicyTableEdit::wholeNumber(amount, 8);
     if (!value)
         return ServiceOutcome::failed(QStringLiteral("保存失败，请检查输入的参数"),
                                       QStringLiteral("错误信息"), PromptIcon::Error);

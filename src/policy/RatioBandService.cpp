@@ -57,17 +57,55 @@ ServiceOutcome RatioBandService::add(const QString& expenseType, const QString& 
     return outcome;
 }
 
-ServiceOutcome RatioBandService::remove(const QString& expenseType, int bound)
+namespace {
+// Takes one row (type, bound, ratio) out of the table, or puts `replacement` (bound, ratio) in
+// its place, in one transaction: the matching rows are read, deleted and all but the one put
+// back, so a twin of the band is left as it was. Refused when no such row is left.
+ServiceOutcome changeOneBand(const QString& expenseType, int bound, double ratio,
+                             const std::optional<std::pair<int, double>>& replacement,
+                             const QString& failurePrefix)
 {
-    auto outcome =
-        PolicyTableEdit::runChange(QStringLiteral("delete from bxbl where fylx = ? and zfje = ?"),
-                                   {expenseType.trimmed(), bound}, DeleteFailed);
+    const QString type = expenseType.trimmed();
+    const QVariantList band{type, bound, ratio};
+    try {
+        Transaction t;
+        QList<QVariantList> others; // rylb, yylx of each matching row
+        QSqlQuery q = OpenQuerySql(
+            QStringLiteral("select rylb, yylx from bxbl where fylx = ? and zfje = ? and zfbl = ?"),
+            band);
+        while (q.next())
+            others.append({q.value(0), q.value(1)});
+        q.finish();
+        if (others.isEmpty())
+            return ServiceOutcome::refused(
+                QStringLiteral("此报销比例已在别处被修改或删除，请刷新后重试"));
+        const QVariantList changed = others.takeFirst();
+        RunScratchSql(QStringLiteral("delete from bxbl where fylx = ? and zfje = ? and zfbl = ?"),
+                      band);
+        const QString insert = QStringLiteral(
+            "insert into bxbl (fylx, zfje, zfbl, rylb, yylx) values (?, ?, ?, ?, ?)");
+        for (const QVariantList& twin : std::as_const(others))
+            RunScratchSql(insert, band + twin);
+        if (replacement)
+            RunScratchSql(insert,
+                          QVariantList{type, replacement->first, replacement->second} + changed);
+        t.commit();
+    } catch (const DatabaseError& e) {
+        return ServiceOutcome::failed(failurePrefix + e.text());
+    }
+    return ServiceOutcome::done();
+}
+} // namespace
+
+ServiceOutcome RatioBandService::remove(const QString& expenseType, int bound, double ratio)
+{
+    auto outcome = changeOneBand(expenseType, bound, ratio, std::nullopt, DeleteFailed);
     if (outcome.ok)
         outcome = ServiceOutcome::doneWithInfo(QStringLiteral("报销比例删除成功"));
     return outcome;
 }
 
-ServiceOutcome RatioBandService::update(const QString& expenseType, int oldBound,
+ServiceOutcome RatioBandService::update(const QString& expenseType, int oldBound, double oldRatio,
                                         const QString& bound, const QString& ratio)
 {
     const auto upper = PolicyTableEdit::wholeNumber(bound, 8);
@@ -75,7 +113,6 @@ ServiceOutcome RatioBandService::update(const QString& expenseType, int oldBound
     if (!upper || !r)
         return ServiceOutcome::failed(QStringLiteral("保存失败，请检查输入的参数"),
                                       QStringLiteral("错误信息"), PromptIcon::Error);
-    return PolicyTableEdit::runChange(
-        QStringLiteral("update bxbl set zfje = ?, zfbl = ? where fylx = ? and zfje = ?"),
-        {*upper, *r, expenseType.trimmed(), oldBound}, QStringLiteral("保存失败："));
+    return changeOneBand(expenseType, oldBound, oldRatio, std::pair{*upper, *r},
+                         QStringLiteral("保存失败："));
 }

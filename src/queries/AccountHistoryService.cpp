@@ -66,15 +66,6 @@ const QList<GridColumn>& AccountHistoryService::personColumns()
     return list;
 }
 
-int AccountHistoryService::rowInUnit(qint64 unit, qint64 idbh)
-{
-    if (unitOf(idbh) != unit)
-        return -1;
-    return QueryScalar(QStringLiteral("select count(*) from grxx where dwid = ? and idbh < ?"),
-                       {unit, idbh})
-        .toInt();
-}
-
 std::optional<qint64> AccountHistoryService::unitOf(qint64 idbh)
 {
     QSqlQuery q = OpenQuerySql(QStringLiteral("select dwid from grxx where idbh = ?"), {idbh});

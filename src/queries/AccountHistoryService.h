@@ -35,8 +35,6 @@ QList<QPair<qint64, QString>> units();
 // The persons of a unit, by number, and the columns their list shows.
 ListQuery personsOfUnit(qint64 unit);
 const QList<GridColumn>& personColumns();
-// The position of a person in its unit's list; -1 when the person is not in that unit.
-int rowInUnit(qint64 unit, qint64 idbh);
 // The unit of a person; nothing when there is no such person.
 std::optional<qint64> unitOf(qint64 idbh);
 std::optional<AccountPerson> person(qint64 idbh);

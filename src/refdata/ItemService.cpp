@@ -26,6 +26,11 @@ SheetImport::Definition itemDefinition()
                 {QStringLiteral("拼音编码"), QStringLiteral("pybh"), K::Text, false},
                 {QStringLiteral("是否使用"), QStringLiteral("sfsy"), K::Text, false},
                 {QStringLiteral("规格"), QStringLiteral("gg"), K::Text, false}};
+    // an item the sheet gives no pinyin code gets the one the editor would give it
+    s.complete = [](QStringList& values) {
+        if (values.at(5).isEmpty())
+            values[5] = GetPinyinInitials(values.at(0).trimmed()).left(12);
+    };
     s.describe = [](ImportDuplicate& d) {
         d.caption = QStringLiteral("医疗项目重复");
         d.question = QStringLiteral("医疗项目：'") + d.key + QStringLiteral("'") +
@@ -228,7 +233,7 @@ ServiceOutcome ItemService::importOutcome(const ImportReport& r)
     using R = ImportReport::Result;
     switch (r.result) {
     case R::Done:
-        return ServiceOutcome::doneWithInfo(QStringLiteral("导入医疗项目信息完成"));
+        return ServiceOutcome::doneWithInfo(QStringLiteral("导入医疗项目信息完成：") + r.counts());
     case R::Stopped:
     case R::Cancelled:
         return ServiceOutcome::done();

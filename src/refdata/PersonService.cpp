@@ -175,13 +175,6 @@ std::optional<qint64> PersonService::unitOf(qint64 idbh)
     return q.value(0).toLongLong();
 }
 
-int PersonService::rowInUnit(qint64 unit, qint64 idbh)
-{
-    return int(QueryScalar(QStringLiteral("select count(*) from grxx where dwid = ? and idbh < ?"),
-                           {unit, idbh})
-                   .toLongLong());
-}
-
 QList<QPair<qint64, QString>> PersonService::units()
 {
     QList<QPair<qint64, QString>> out;
@@ -307,7 +300,7 @@ ServiceOutcome PersonService::importOutcome(const ImportReport& r)
     using R = ImportReport::Result;
     switch (r.result) {
     case R::Done:
-        return ServiceOutcome::doneWithInfo(QStringLiteral("导入个人信息完成"));
+        return ServiceOutcome::doneWithInfo(QStringLiteral("导入个人信息完成：") + r.counts());
     case R::Stopped:
     case R::Cancelled:
         return ServiceOutcome::done(); // the operator stopped it: no completion message

@@ -34,8 +34,6 @@ std::optional<ListQuery> byPersonNumber(const QString& text);
 ListQuery byName(const QString& text, qint64 unit);
 // The unit of a person; nothing when there is no such person.
 std::optional<qint64> unitOf(qint64 idbh);
-// The row of a person in its unit's list, which is ordered by number.
-int rowInUnit(qint64 unit, qint64 idbh);
 
 // The units for the selector: number and name, by number.
 QList<QPair<qint64, QString>> units();

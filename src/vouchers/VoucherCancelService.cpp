@@ -4,6 +4,7 @@
 #include "db/Database.h"
 #include "db/OperationLog.h"
 #include "vouchers/AccumulatorSet.h"
+#include "vouchers/VoucherSession.h"
 
 #include <QSqlQuery>
 
@@ -244,14 +245,6 @@ std::optional<Movement> inspect(Kind kind, Action action, qint64 lsh, ServiceOut
         mv.expenseType = q.value(10).toString();
     }
     q.finish();
-    // Only a settled voucher is cancelled: a cancelled voucher always had its amounts in the
-    // accumulators, which is what the database check relies on. A cancelled voucher that was
-    // never settled (older data) may still be restored; nothing of it moves.
-    if (action == Action::Cancel && !mv.settled) {
-        *refusal = ServiceOutcome::refused(
-            m.failurePrefix + QStringLiteral("流水号为 %1 的单据尚未结算，不能撤销").arg(lsh));
-        return std::nullopt;
-    }
     const int current = QueryScalar(QStringLiteral("select xtnd from gdxtcs")).toInt();
     if (mv.year != current) {
         *refusal = ServiceOutcome::refused(
@@ -288,6 +281,26 @@ ServiceOutcome run(Kind kind, Action action, qint64 lsh)
                 if (!found)
                     return refused;
                 mv = *found;
+                // An unsettled voucher (cancelled as entered by mistake) moves nothing, but
+                // restored it is the person's open voucher again: refused while the person has
+                // another, which the screens would then never find.
+                if (action == Action::Restore && !mv.settled) {
+                    const VoucherKindTraits& k = Traits(kind);
+                    LockPersonRow(mv.person);
+                    const qint64 open =
+                        QueryScalar(QStringLiteral("select min(lsh) from %1 where grbh = ? and "
+                                                   "sfyjs = ? and sfycx = ?%2")
+                                        .arg(k.headerTable, k.openScope()),
+                                    QVariantList{mv.person, No, No} +
+                                        k.openScopeValues(mv.year, mv.expenseType))
+                            .toLongLong();
+                    if (open != 0)
+                        return ServiceOutcome::refused(
+                            m.failurePrefix +
+                            QStringLiteral("此人已有未结算的%1，流水号为 %2，此单据不能还原")
+                                .arg(k.openVoucherName(mv.expenseType))
+                                .arg(open));
+                }
                 // the flag changes only from the state read above, so a voucher changed
                 // meanwhile by another operator moves nothing
                 const int changed = RunScratchSql(

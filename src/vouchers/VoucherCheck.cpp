@@ -162,15 +162,19 @@ void checkHeaderSums(QStringList& out, VoucherKind kind)
         }
 }
 
+// A voucher cancelled before it was settled moved nothing: its header holds no amounts.
 void checkCancelledUnsettled(QStringList& out)
 {
     for (const char* table : {"zyzz", "mzzz"}) {
-        QSqlQuery q = OpenQuerySql(QStringLiteral("select lsh from %1 where sfycx = ? and "
-                                                  "coalesce(sfyjs, '') <> ? order by lsh")
-                                       .arg(QLatin1String(table)),
-                                   {Yes, Yes});
+        QSqlQuery q = OpenQuerySql(
+            QStringLiteral("select lsh from %1 where sfycx = ? and coalesce(sfyjs, '') <> ? and "
+                           "(coalesce(ylfy, 0) <> 0 or coalesce(bxfy, 0) <> 0 or "
+                           "coalesce(zffy, 0) <> 0 or coalesce(ylzf, 0) <> 0 or "
+                           "coalesce(zff, 0) <> 0) order by lsh")
+                .arg(QLatin1String(table)),
+            {Yes, Yes});
         while (q.next())
-            out << QStringLiteral("%1 %2 is cancelled but not settled")
+            out << QStringLiteral("%1 %2 is cancelled but not settled, and holds amounts")
                        .arg(QLatin1String(table))
                        .arg(q.value(0).toLongLong());
     }

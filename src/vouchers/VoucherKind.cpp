@@ -175,6 +175,16 @@ QString VoucherKindTraits::openVoucherName(const QString& expenseType) const
     return (general() ? expenseType : QStringLiteral("门诊")) + QStringLiteral("报销单");
 }
 
+QString VoucherKindTraits::openScope() const
+{
+    return general() ? QStringLiteral(" and ybnd = ? and fylx = ?") : QString();
+}
+
+QVariantList VoucherKindTraits::openScopeValues(int year, const QString& expenseType) const
+{
+    return general() ? QVariantList{year, expenseType} : QVariantList{};
+}
+
 QString VoucherKindTraits::wrongState() const
 {
     return QStringLiteral("当前%1不能进行此操作").arg(name);

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantList>
 #include <optional>
 
 // The two kinds of voucher: the general one (zyzz with lines zymx) and the outpatient one
@@ -88,6 +89,10 @@ struct VoucherKindTraits
     bool general() const { return kind == VoucherKind::General; }
     // The open voucher's name in a refusal: "住院报销单" (its expense type), "门诊报销单".
     QString openVoucherName(const QString& expenseType) const;
+    // Where the person's open voucher is looked for, after "grbh = ? and sfyjs = ? and
+    // sfycx = ?": a general one of the year and type, an outpatient one of any year.
+    QString openScope() const;
+    QVariantList openScopeValues(int year, const QString& expenseType) const;
     QString wrongState() const;
     QString noHeader() const;
     QString alreadySettled() const;

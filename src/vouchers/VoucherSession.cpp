@@ -45,25 +45,6 @@ bool lockOpenHeader(const VoucherKindTraits& kind, qint64 lsh)
                          {lsh, No, No}) == 1;
 }
 
-// Locks the person's grxx row for the rest of the transaction (before the accumulators or the
-// amounts that depend on them are read); false when the person is gone.
-bool lockPersonRow(qint64 person)
-{
-    return RunScratchSql(QStringLiteral("update grxx set zylj = zylj where idbh = ?"), {person}) ==
-           1;
-}
-
-// Where the person's open voucher is looked for: a general one of the year and type, an
-// outpatient one of any year.
-QString openScope(const VoucherKindTraits& kind)
-{
-    return kind.general() ? QStringLiteral(" and ybnd = ? and fylx = ?") : QString();
-}
-QVariantList openScopeValues(const VoucherKindTraits& kind, int year, const QString& type)
-{
-    return kind.general() ? QVariantList{year, type} : QVariantList{};
-}
-
 // "insert into T (a, b) values (?, ?)" or "update T set a = ?, b = ?" for fixed column names.
 QString insertSql(const QString& table, const QStringList& columns)
 {
@@ -79,6 +60,12 @@ QString updateSql(const QString& table, const QStringList& columns)
         .arg(table, columns.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ?"));
 }
 } // namespace
+
+bool LockPersonRow(qint64 person)
+{
+    return RunScratchSql(QStringLiteral("update grxx set zylj = zylj where idbh = ?"), {person}) ==
+           1;
+}
 
 VoucherSession::VoucherSession(VoucherKind kind) : m_kind(Traits(kind)) {}
 
@@ -356,8 +343,8 @@ ServiceOutcome VoucherSession::loadPerson(qint64 idbh, const QString& expenseTyp
                            "grbh = ?%5 order by lsh limit 1")
                 .arg(m_kind.visitColumn, m_kind.previousColumn,
                      m_kind.general() ? QStringLiteral(", fylx, ks, ys, ryzd, gl") : QString(),
-                     m_kind.headerTable, openScope(m_kind)),
-            QVariantList{No, No, p.idbh} + openScopeValues(m_kind, year, type));
+                     m_kind.headerTable, m_kind.openScope()),
+            QVariantList{No, No, p.idbh} + m_kind.openScopeValues(year, type));
         if (open.next()) {
             m_lsh = open.value(0).toLongLong();
             m_header.hospital = open.value(1).toString();
@@ -399,13 +386,13 @@ ServiceOutcome VoucherSession::saveHeader(const VoucherHeaderInput& in)
             return *refusal;
         // Another clerk may have opened the person's voucher since the search: the person's
         // row is locked, so two clerks saving a header for one person never both open one.
-        if (!lockPersonRow(m_person.idbh))
+        if (!LockPersonRow(m_person.idbh))
             return notFound();
         const qint64 open =
             QueryScalar(QStringLiteral("select min(lsh) from %1 where grbh = ? and sfyjs = ? and "
                                        "sfycx = ?%2")
-                            .arg(m_kind.headerTable, openScope(m_kind)),
-                        QVariantList{m_person.idbh, No, No} + openScopeValues(m_kind, year, m_type))
+                            .arg(m_kind.headerTable, m_kind.openScope()),
+                        QVariantList{m_person.idbh, No, No} + m_kind.openScopeValues(year, m_type))
                 .toLongLong();
         if (open != 0)
             return ServiceOutcome::refused(
@@ -597,7 +584,7 @@ ServiceOutcome VoucherSession::settle()
                 // The person's row is locked before what the claim is measured against is read
                 // again: a voucher of the same person settled meanwhile by another clerk
                 // changes it, and two clerks cannot both spend the same room.
-                if (!lockPersonRow(m_person.idbh))
+                if (!LockPersonRow(m_person.idbh))
                     return lostVoucher();
                 const Money previous = m_kind.readPrevious(m_person.idbh, year, m_type);
                 std::optional<QString> message;

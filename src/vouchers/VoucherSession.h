@@ -12,6 +12,11 @@
 #include <QVariantList>
 #include <optional>
 
+// Locks the person's grxx row for the rest of the transaction (before the accumulators, the
+// amounts that depend on them or the person's open voucher are read); false when the person
+// is gone.
+bool LockPersonRow(qint64 person);
+
 // The person a voucher is entered for, as read when the person is loaded.
 struct VoucherPerson
 {

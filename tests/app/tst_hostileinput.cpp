@@ -377,7 +377,7 @@ void TestHostileInput::addForms()
             {QStringLiteral("人") + tag, number, m_f.person});
         auto* id = d->findChild<QLineEdit*>(QStringLiteral("edtSfzh"));
         id->setText(number);
-        QTest::keyClick(id, Qt::Key_Return);
+        d->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
         auto* hospital = d->findChild<QComboBox*>(QStringLiteral("lcbYymc"));
         hospital->setCurrentIndex(hospital->findText(m_f.hospital));
     };

@@ -36,12 +36,42 @@ private Q_SLOTS:
     void unreachableServerOffersTheSettings_data();
     void unreachableServerOffersTheSettings();
     void loginDialogAtStartup();
+    void dialogsInFrontOfTheSplash_data();
+    void dialogsInFrontOfTheSplash();
 };
 
 namespace {
 const QString Connecting = QStringLiteral("正在连接数据库...");
 const QString Failed =
     QStringLiteral("数据库连接信息已经失效，无法连接指定数据库，请重新设定连接信息");
+
+// Settings of a PostgreSQL server that cannot be reached (its socket folder does not exist).
+bool saveUnreachableServer(const QTemporaryDir& dir)
+{
+    ConnectionSettings server;
+    server.backend = Backend::Postgres;
+    server.host = dir.filePath(QStringLiteral("no-server-here"));
+    server.database = QStringLiteral("js");
+    server.user = QStringLiteral("clerk");
+    return ConnectionConfig::save(server);
+}
+
+// Notes, for every message, whether the splash was still kept above the other windows.
+class SplashWatchingPrompter : public ScriptedPrompter
+{
+public:
+    explicit SplashWatchingPrompter(const Startup& startup) : m_startup(startup) {}
+    PromptButton message(const Prompt& prompt) override
+    {
+        splashOnTop << (m_startup.splash() &&
+                        m_startup.splash()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        return ScriptedPrompter::message(prompt);
+    }
+    QList<bool> splashOnTop;
+
+private:
+    const Startup& m_startup;
+};
 } // namespace
 
 void TestStartup::splashTextsInOrder()
@@ -218,12 +248,7 @@ void TestStartup::unreachableServerOffersTheSettings()
     QVERIFY2(DatabaseSetup::createDataFolder(
                  dir.path(), {QStringLiteral("示范公司"), 2026, QStringLiteral("pw")}, &why),
              qPrintable(why));
-    ConnectionSettings server;
-    server.backend = Backend::Postgres;
-    server.host = dir.filePath(QStringLiteral("no-server-here"));
-    server.database = QStringLiteral("js");
-    server.user = QStringLiteral("clerk");
-    QVERIFY(ConnectionConfig::save(server));
+    QVERIFY(saveUnreachableServer(dir));
 
     ScriptedPrompter prompter;
     prompter.queueAnswer(PromptButton::Ok);
@@ -284,6 +309,49 @@ void TestStartup::loginDialogAtStartup()
         log << q.value(0).toString();
     QCOMPARE(log, (QStringList{QStringLiteral("系统管理员用户密码不正确"),
                                QStringLiteral("系统管理员登陆系统")}));
+    Database::close();
+}
+
+void TestStartup::dialogsInFrontOfTheSplash_data()
+{
+    QTest::addColumn<bool>("server"); // a server that cannot be reached, else no database file
+    QTest::newRow("set-up offered") << false;
+    QTest::newRow("server unreachable") << true;
+}
+
+// The set-up dialog, the messages, the settings dialog and the login open while the splash is
+// no longer kept on top (it stays shown behind them); the splash is on top again afterwards.
+void TestStartup::dialogsInFrontOfTheSplash()
+{
+    QFETCH(bool, server);
+    QTemporaryDir dir;
+    DataFolder::setCurrent(dir.path());
+    if (server)
+        QVERIFY(saveUnreachableServer(dir));
+    Startup startup;
+    SplashWatchingPrompter prompter(startup);
+    prompter.queueAnswer(PromptButton::Ok);
+    prompter.queueAnswer(PromptButton::Yes);
+    QStringList dialogs;
+    auto dialog = [&](const char* name) {
+        QVERIFY(startup.splash()->isVisible());
+        if (!startup.splash()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            dialogs << QString::fromLatin1(name);
+    };
+    startup.offerSetup = [&] {
+        dialog("set-up");
+        return false;
+    };
+    startup.connectionDialog = [&] { dialog("settings"); };
+    startup.login = [&](TMain&) {
+        dialog("login");
+        return false;
+    };
+    QVERIFY(!startup.run());
+    QCOMPARE(dialogs,
+             server ? (QStringList{"settings", "login"}) : (QStringList{"set-up", "login"}));
+    QCOMPARE(prompter.splashOnTop, QList<bool>(server ? 3 : 1, false));
+    QVERIFY(startup.splash()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     Database::close();
 }
 

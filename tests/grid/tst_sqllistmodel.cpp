@@ -1,6 +1,7 @@
 #include "grid/SqlListModel.h"
 #include "support/TestDatabase.h"
 
+#include <QSqlQuery>
 #include <QTest>
 
 class TestSqlListModel : public QObject
@@ -12,6 +13,10 @@ private Q_SLOTS:
     void sortingRunsInTheDatabase_data();
     void sortingRunsInTheDatabase();
     void boundValuesFilter();
+    void designedOrderIsKept_data();
+    void designedOrderIsKept();
+    void rowOfKeyInTheShownOrder_data();
+    void rowOfKeyInTheShownOrder();
 };
 
 namespace {
@@ -138,6 +143,85 @@ void TestSqlListModel::boundValuesFilter()
                    {QStringLiteral("%'%")}, Columns);
     QCOMPARE(model.totalRows(), 0);
     QCOMPARE(model.footerSum(2).isNull(), true);
+}
+
+void TestSqlListModel::designedOrderIsKept_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("column");       // sorted by the title of this column, -1 not sorted
+    QTest::addColumn<QString>("expected"); // the same rows in the order the list must show
+    const QString newest = QStringLiteral("select idbh, xm, mzlj from grxx order by idbh desc");
+    QTest::newRow("newest first") << newest << -1
+                                  << QStringLiteral("select idbh from grxx order by idbh desc");
+    QTest::newRow("qualified columns, two terms")
+        << QStringLiteral("select a.idbh, a.xm, a.mzlj from grxx a order by a.xm DESC, a.idbh")
+        << -1 << QStringLiteral("select idbh from grxx order by xm desc, idbh");
+    QTest::newRow("sorted: ties in the designed order")
+        << newest << 1 << QStringLiteral("select idbh from grxx order by xm, idbh desc");
+}
+
+void TestSqlListModel::designedOrderIsKept()
+{
+    QFETCH(QString, sql);
+    QFETCH(int, column);
+    QFETCH(QString, expected);
+    QUENLO_INSTALLED_DB(db);
+    const int n = 2 * SqlListModel::PageSize + 5;
+    fillPersons(n);
+    QList<qlonglong> wanted;
+    QSqlQuery q = OpenQuerySql(expected);
+    while (q.next())
+        wanted << q.value(0).toLongLong();
+    SqlListModel model;
+    model.setQuery(sql, {}, Columns, QStringLiteral("idbh"));
+    if (column >= 0)
+        model.sort(column, Qt::AscendingOrder);
+    QCOMPARE(model.totalRows(), n);
+    // window by window from the start, then from the end backwards, then the whole result
+    for (int r = 0; r < n; ++r)
+        QCOMPARE(model.value(r, QStringLiteral("idbh")).toLongLong(), wanted.at(r));
+    model.refresh();
+    for (int r = n - 1; r >= 0; --r)
+        QCOMPARE(model.value(r, QStringLiteral("idbh")).toLongLong(), wanted.at(r));
+    QList<qlonglong> whole;
+    model.forEachRow([&whole](const QVariantList& row) {
+        whole << row.at(0).toLongLong();
+        return true;
+    });
+    QCOMPARE(whole, wanted);
+}
+
+void TestSqlListModel::rowOfKeyInTheShownOrder_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("column"); // sorted by this column, -1 not sorted
+    QTest::addColumn<int>("order");
+    const QString plain = QStringLiteral("select idbh, xm, mzlj from grxx where dwid = ?");
+    QTest::newRow("key order") << plain << -1 << int(Qt::AscendingOrder);
+    QTest::newRow("sorted by name") << plain << 1 << int(Qt::AscendingOrder);
+    QTest::newRow("sorted by amount, descending") << plain << 2 << int(Qt::DescendingOrder);
+    QTest::newRow("designed order")
+        << plain + QStringLiteral(" order by xm desc") << -1 << int(Qt::AscendingOrder);
+}
+
+void TestSqlListModel::rowOfKeyInTheShownOrder()
+{
+    QFETCH(QString, sql);
+    QFETCH(int, column);
+    QFETCH(int, order);
+    QUENLO_INSTALLED_DB(db);
+    fillPersons(3 * SqlListModel::PageSize);
+    SqlListModel model;
+    model.setQuery(sql, {3}, Columns, QStringLiteral("idbh"));
+    if (column >= 0)
+        model.sort(column, Qt::SortOrder(order));
+    for (int r = 0; r < model.totalRows(); r += 7) {
+        const QVariant key = model.value(r, QStringLiteral("idbh"));
+        QCOMPARE(model.rowOfKey(key), r);
+    }
+    // a person of another unit, and no person at all
+    QCOMPARE(model.rowOfKey(1), -1);
+    QCOMPARE(model.rowOfKey(-5), -1);
 }
 
 QTEST_GUILESS_MAIN(TestSqlListModel)

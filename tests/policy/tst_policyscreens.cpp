@@ -1,3 +1,4 @@
+#include "db/Database.h"
 #include "grid/ui/DataGrid.h"
 #include "policy/ui/PolicyListScreens.h"
 #include "policy/ui/PolicyRowDialogs.h"
@@ -21,6 +22,7 @@ private Q_SLOTS:
     void gridSortCycleAndFooter();
     void deductibleScreen();
     void ratioBandScreen();
+    void rowDialogsChangeOnlyTheirRow();
     void yearListAddsThroughItsDialog();
     void listKeys();
 };
@@ -110,6 +112,43 @@ void TestPolicyScreens::ratioBandScreen()
     });
     Q_EMIT screen.grid()->rowActivated(0);
     QCOMPARE(screen.grid()->currentValue(QStringLiteral("zfbl")).toDouble(), 0.85);
+}
+
+// The row dialogs show the stored values whole (the box limits typing, not the value) and
+// change the one row they were opened on, not a band of the same bound.
+void TestPolicyScreens::rowDialogsChangeOnlyTheirRow()
+{
+    QUENLO_INSTALLED_DB(db);
+    ScriptedPrompter prompter;
+    RunScratchSql("insert into qfbz (fylx, qfbz) values (?, ?)", {QStringLiteral("住院"), 12345});
+    TfrmQfbz deductibles;
+    deductibles.show();
+    ModalDialog<Tfrmsetqfbz> deductible([](Tfrmsetqfbz* d) {
+        QCOMPARE(d->amountEdit()->text(), QStringLiteral("12345"));
+        d->okButton()->click();
+    });
+    Q_EMIT deductibles.grid()->rowActivated(0);
+    QVERIFY(deductible.handled());
+    QCOMPARE(QueryScalar("select qfbz from qfbz").toInt(), 12345);
+
+    for (const double ratio : {0.8, 0.9})
+        RunScratchSql("insert into bxbl (fylx, zfje, zfbl) values (?, ?, ?)",
+                      {QStringLiteral("住院"), 5000, ratio});
+    Tfrmbxbl bands;
+    bands.show();
+    bands.grid()->setCurrentRow(1);
+    const double edited = bands.grid()->currentValue(QStringLiteral("zfbl")).toDouble();
+    ModalDialog<Tfrmsetbxbl> band([](Tfrmsetbxbl* d) {
+        d->ratioEdit()->setText(QStringLiteral("0.5"));
+        d->okButton()->click();
+    });
+    Q_EMIT bands.grid()->rowActivated(1);
+    QVERIFY(band.handled());
+    QCOMPARE(QueryScalar("select count(*) from bxbl where zfbl = ?", {0.5}).toInt(), 1);
+    QCOMPARE(QueryScalar("select count(*) from bxbl where zfbl = ?", {edited}).toInt(), 0);
+    QCOMPARE(QueryScalar("select count(*) from bxbl where zfbl = ?", {edited == 0.8 ? 0.9 : 0.8})
+                 .toInt(),
+             1);
 }
 
 void TestPolicyScreens::yearListAddsThroughItsDialog()

@@ -213,15 +213,42 @@ void TestPolicyTables::ratioBands()
                                   QStringLiteral("0.9"))
                 .ok);
     // the row dialog may give a band the bound of another: nothing stops it
-    QVERIFY(RatioBandService::update(QStringLiteral("住院"), 20000, QStringLiteral("5000"),
+    QVERIFY(RatioBandService::update(QStringLiteral("住院"), 20000, 0.9, QStringLiteral("5000"),
                                      QStringLiteral("0.95"))
                 .ok);
     QCOMPARE(count("select count(*) from bxbl where fylx = ? and zfje = ?",
                    {QStringLiteral("住院"), 5000}),
              2);
-    outcome = RatioBandService::remove(QStringLiteral("门诊"), 5000);
+    // editing or deleting one of two bands of a bound leaves its twin as it was, even where
+    // they also share the ratio
+    auto ratios = [] {
+        QStringList out;
+        QSqlQuery q = OpenQuerySql(QStringLiteral("select zfbl from bxbl where fylx = ? "
+                                                  "order by zfbl"),
+                                   {QStringLiteral("住院")});
+        while (q.next())
+            out << QString::number(q.value(0).toDouble());
+        return out;
+    };
+    QVERIFY(RatioBandService::update(QStringLiteral("住院"), 5000, 0.8, QStringLiteral("5000"),
+                                     QStringLiteral("0.95"))
+                .ok);
+    QCOMPARE(ratios(), (QStringList{"0.95", "0.95"}));
+    QVERIFY(RatioBandService::update(QStringLiteral("住院"), 5000, 0.95, QStringLiteral("5000"),
+                                     QStringLiteral("0.7"))
+                .ok);
+    QCOMPARE(ratios(), (QStringList{"0.7", "0.95"}));
+    QVERIFY(RatioBandService::remove(QStringLiteral("住院"), 5000, 0.95).ok);
+    QCOMPARE(ratios(), QStringList{"0.7"});
+    // a band changed elsewhere meanwhile is refused, nothing changes
+    QCOMPARE(RatioBandService::update(QStringLiteral("住院"), 5000, 0.95, QStringLiteral("5000"),
+                                      QStringLiteral("0.5"))
+                 .message,
+             QStringLiteral("此报销比例已在别处被修改或删除，请刷新后重试"));
+    QCOMPARE(ratios(), QStringList{"0.7"});
+    outcome = RatioBandService::remove(QStringLiteral("门诊"), 5000, 0.6);
     QCOMPARE(outcome.message, QStringLiteral("报销比例删除成功"));
-    QCOMPARE(count("select count(*) from bxbl"), 2);
+    QCOMPARE(count("select count(*) from bxbl"), 1);
 }
 
 void TestPolicyTables::ratioBandRefusals_data()

@@ -16,8 +16,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QProcess>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -31,6 +33,8 @@ private Q_SLOTS:
     void init();
     void thisYearAndAvailableAmounts();
     void personAndUnitSearches();
+    void personSearchInASortedList_data();
+    void personSearchInASortedList();
     void yearRange_data();
     void yearRange();
     void yearsListedInOrder();
@@ -219,6 +223,45 @@ void TestAccountHistory::personAndUnitSearches()
     QCOMPARE(prompter.texts(), QStringList{"没有编号为999的单位！"});
     QCOMPARE(screen.unitBox()->currentIndex(), -1);
     QCOMPARE(column(screen.personGrid(), "xm"), QStringList{"甲"});
+}
+
+void TestAccountHistory::personSearchInASortedList_data()
+{
+    QTest::addColumn<QString>("name"); // the person searched for
+    QTest::newRow("first by number") << QStringLiteral("甲");
+    QTest::newRow("last by number") << QStringLiteral("丁");
+}
+
+void TestAccountHistory::personSearchInASortedList()
+{
+    // The list is sorted by the 姓名 title; a number search selects and shows that person.
+    QFETCH(QString, name);
+    QUENLO_INSTALLED_DB(db);
+    const qint64 unit = addUnit("一厂");
+    qint64 wanted = 0;
+    for (const char* n : {"甲", "乙", "丙", "丁"}) {
+        const qint64 id = addPerson(unit, n);
+        if (QString::fromUtf8(n) == name)
+            wanted = id;
+    }
+    ScriptedPrompter prompter;
+    Tfrmjszhqk screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(screen.chooseUnit(unit));
+    QHeaderView* titles = screen.personGrid()->view()->horizontalHeader();
+    QTest::mouseClick(titles->viewport(), Qt::LeftButton, {},
+                      QPoint(titles->sectionViewportPosition(1) + 5, titles->height() / 2));
+    QCOMPARE(screen.personGrid()->model()->sortColumn(), 1);
+    const QStringList byName = column(screen.personGrid(), "xm");
+    QVERIFY(byName.indexOf(name) != QStringList({"甲", "乙", "丙", "丁"}).indexOf(name));
+    QTest::keyClicks(screen.personNumberEdit(), QString::number(wanted));
+    QTest::keyClick(screen.personNumberEdit(), Qt::Key_Return);
+    QCOMPARE(screen.currentPerson(), wanted);
+    QCOMPARE(screen.shown("xm")->text(), name);
+    QCOMPARE(screen.personGrid()->currentRow(), byName.indexOf(name));
+    QCOMPARE(column(screen.personGrid(), "xm"), byName); // still sorted
+    QVERIFY(prompter.texts().isEmpty());
 }
 
 void TestAccountHistory::yearRange_data()

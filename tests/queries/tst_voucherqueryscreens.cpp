@@ -401,7 +401,8 @@ void TestVoucherQueryScreens::outpatientScreen()
 
     bool footers = true;
     ModalDialog<TfrmMzmxqkcx> detail([&](TfrmMzmxqkcx* d) {
-        footers = false;
+        // no column footer, and no footer row counting the lines either
+        footers = d->grid()->footerRowShown();
         for (const GridColumn& c : d->grid()->model()->columns())
             footers = footers || c.footer != GridColumn::Footer::None;
         QCOMPARE(d->grid()->model()->totalRows(), 3);

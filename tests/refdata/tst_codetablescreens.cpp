@@ -14,6 +14,7 @@
 #include "users/RightsService.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -31,6 +32,8 @@ private Q_SLOTS:
     void init();
     void deleteTakesTheRowsKeyAndName();
     void hospitalScreen();
+    void hospitalEditorKeysFollowTheFields_data();
+    void hospitalEditorKeysFollowTheFields();
     void hiddenItemsShownOnRequest_data();
     void hiddenItemsShownOnRequest();
 
@@ -159,6 +162,45 @@ void TestCodeTableScreens::hospitalScreen()
     screen.deleteHospital();
     QCOMPARE(prompter.texts(), (QStringList{"是否确定删除指定的定点医院？", "定点医院删除成功！"}));
     QCOMPARE(screen.grid()->model()->totalRows(), 1);
+}
+
+void TestCodeTableScreens::hospitalEditorKeysFollowTheFields_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Tab") << int(Qt::Key_Tab);
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+}
+
+void TestCodeTableScreens::hospitalEditorKeysFollowTheFields()
+{
+    // From the name through the edits, the type and both drop-downs to 确定; nothing is saved
+    // on the way, Enter on 确定 saves.
+    QFETCH(int, key);
+    QUENLO_INSTALLED_DB(db);
+    QVERIFY(CodeTableService::add(CodeTable::hospitalTypes(), QStringLiteral("综合"), {}).ok);
+    ScriptedPrompter prompter;
+    TfrmDdyljgMx editor(0);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    editor.edit("mc")->setText(QStringLiteral("市三院"));
+    editor.typeBox()->setCurrentIndex(1);
+    editor.edit("mc")->setFocus();
+    const QList<QWidget*> chain{editor.edit("mc"),   editor.edit("bxdj"),  editor.edit("khyh"),
+                                editor.edit("yhzh"), editor.edit("tel"),   editor.edit("lxr"),
+                                editor.typeBox(),    editor.hospitalBox(), editor.cancelledBox(),
+                                editor.okButton()};
+    for (QWidget* field : chain) {
+        QCOMPARE(QApplication::focusWidget(), field);
+        QVERIFY(prompter.texts().isEmpty());
+        if (field != editor.okButton())
+            QTest::keyClick(field, Qt::Key(key));
+    }
+    QTest::keyClick(editor.okButton(), Qt::Key_Return);
+    QCOMPARE(prompter.texts(), QStringList{"定点医院新增成功！"});
+    QCOMPARE(QueryScalar(QStringLiteral("select count(*) from ddyljg where mc = ?"),
+                         {QStringLiteral("市三院")})
+                 .toInt(),
+             1);
 }
 
 void TestCodeTableScreens::hiddenItemsShownOnRequest_data()

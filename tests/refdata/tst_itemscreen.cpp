@@ -320,7 +320,9 @@ void TestItemScreen::importAndExport()
     TFrmSjlrYlxm screen;
     prompter.queueFileName(fixture("items.xlsx"));
     screen.toolButton("BtnImport")->click();
-    QCOMPARE(prompter.texts(), (QStringList{"导入", "导入医疗项目信息完成"}));
+    QCOMPARE(prompter.texts(),
+             (QStringList{"导入",
+                          "导入医疗项目信息完成：新增 5 条，修改 0 条，跳过 0 条，未导入 0 条"}));
     QCOMPARE(screen.grid()->model()->totalRows(), 5);
     // the class "乙类" of the sheet is coloured as 乙类药品 is
     const int last = screen.grid()->model()->rowCount() - 1;

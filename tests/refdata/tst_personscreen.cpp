@@ -35,6 +35,8 @@ private Q_SLOTS:
     void nameSearch();
     void numberSearches();
     void addKeepsTheEditorOpen();
+    void typedDates_data();
+    void typedDates();
     void duplicateIdNumber_data();
     void duplicateIdNumber();
     void importShowsRefusedRowsAndTheImported();
@@ -252,6 +254,53 @@ void TestPersonScreen::addKeepsTheEditorOpen()
     QCOMPARE(logLines(QStringLiteral("职工信息　修改%")).size(), 1);
 }
 
+void TestPersonScreen::typedDates_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("stored");
+    QTest::newRow("dashes") << "1980-03-15" << QDate(1980, 3, 15);
+    QTest::newRow("dashes, two-digit month") << "1980-11-05" << QDate(1980, 11, 5);
+    QTest::newRow("slashes") << "1980/3/15" << QDate(1980, 3, 15);
+    QTest::newRow("slashes, month of one digit that may grow") << "1980/1/5" << QDate(1980, 1, 5);
+    QTest::newRow("digits") << "19800315" << QDate(1980, 3, 15);
+}
+
+// A birth date typed key by key into the box reached with Enter, as a clerk does, is stored
+// as typed.
+void TestPersonScreen::typedDates()
+{
+    QFETCH(QString, typed);
+    QFETCH(QDate, stored);
+    QUENLO_INSTALLED_DB(db);
+    const qint64 unit = addUnit("一厂");
+    RunScratchSql(QStringLiteral("insert into rylb (rylb) values ('在职')"));
+    ScriptedPrompter prompter;
+    TgrFrm screen;
+    QVERIFY(screen.chooseUnit(unit));
+    ModalDialog<TFrmSjlrGrXxEdit> adding([&](TFrmSjlrGrXxEdit* d) {
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        d->edit("xm")->insert(QStringLiteral("赵一"));
+        d->edit("gmsfhm")->setText(QStringLiteral("A1"));
+        d->date("gzsj")->setDate(QDate(2000, 7, 1));
+        d->box("rylb")->setCurrentIndex(0);
+        d->edit("zgsf")->setFocus();
+        QTest::keyClick(d->edit("zgsf"), Qt::Key_Return);
+        QVERIFY(d->date("cssj")->hasFocus());
+        QTest::keyClicks(d->date("cssj"), typed);
+        QTest::keyClick(d->date("cssj"), Qt::Key_Return);
+        QCOMPARE(d->date("cssj")->date(), stored);
+        d->postButton()->click();
+        d->closeButton()->click();
+    });
+    screen.addPersons();
+    QVERIFY(adding.handled());
+    QCOMPARE(
+        QueryScalar(QStringLiteral("select cssj from grxx where xm = ?"), {QStringLiteral("赵一")})
+            .toString()
+            .left(10),
+        stored.toString(Qt::ISODate));
+}
+
 void TestPersonScreen::duplicateIdNumber_data()
 {
     QTest::addColumn<int>("answer");
@@ -315,8 +364,10 @@ void TestPersonScreen::importShowsRefusedRowsAndTheImported()
     });
     screen.importSheet();
     QVERIFY(refusals.handled());
-    QCOMPARE(shown, QStringLiteral("row 3: 出生时间 \"1961-13-45\" is not a date"));
-    QCOMPARE(prompter.texts(), (QStringList{"导入", "导入个人信息完成"}));
+    QCOMPARE(shown, QStringLiteral("第3行：出生时间 \"1961-13-45\" 不是日期"));
+    QCOMPARE(
+        prompter.texts(),
+        (QStringList{"导入", "导入个人信息完成：新增 2 条，修改 0 条，跳过 0 条，未导入 1 条"}));
     QCOMPARE(prompter.prompts().at(1).caption, QStringLiteral("提示"));
     QCOMPARE(column(screen.grid(), "xm"), (QStringList{"张三", "赵六"}));
     // a second import of the same sheet asks about each duplicate; Cancel stops

@@ -38,6 +38,8 @@ private Q_SLOTS:
     void addAndEditThroughTheScreen();
     void editorNavigatesAndAsksAboutChanges_data();
     void editorNavigatesAndAsksAboutChanges();
+    void typedUnitIsNotDroppedOnClose_data();
+    void typedUnitIsNotDroppedOnClose();
     void screenLayoutAndPrint();
 };
 
@@ -382,6 +384,69 @@ void TestUnitScreen::editorNavigatesAndAsksAboutChanges()
     editor.navigatorButton(TFrmSjlrDwxx::Move::First)->click();
     QCOMPARE(editor.currentId(), first);
     QCOMPARE(screen.grid()->currentRow(), 0);
+}
+
+void TestUnitScreen::typedUnitIsNotDroppedOnClose_data()
+{
+    QTest::addColumn<bool>("adding");
+    QTest::addColumn<QString>("closing"); // "关闭", "Esc" or "window"
+    QTest::newRow("new unit, 关闭") << true << "关闭";
+    QTest::newRow("shown unit, 关闭") << false << "关闭";
+    QTest::newRow("new unit, Esc") << true << "Esc";
+    QTest::newRow("new unit, window closed") << true << "window";
+    QTest::newRow("shown unit, Esc") << false << "Esc";
+    QTest::newRow("shown unit, window closed") << false << "window";
+}
+
+void TestUnitScreen::typedUnitIsNotDroppedOnClose()
+{
+    // Every field typed from the keyboard, Enter after each, then the editor is closed: it asks;
+    // Cancel keeps it open with the typing, Yes stores the unit and closes.
+    QFETCH(bool, adding);
+    QFETCH(QString, closing);
+    QUENLO_INSTALLED_DB(db);
+    QTemporaryDir dir;
+    DataFolder::setCurrent(dir.path());
+    addUnits(1);
+    ScriptedPrompter prompter;
+    TdwFrm screen;
+    screen.grid()->setCurrentRow(0);
+    const qint64 shown = screen.grid()->currentValue(QStringLiteral("idbh")).toLongLong();
+    TFrmSjlrDwxx editor(adding ? 0 : shown, screen.grid());
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    editor.edit(QStringLiteral("dwjc"))->setFocus();
+    for (const char* f :
+         {"dwjc", "dwmc", "dwdz", "khyhmc", "khyhzh", "fddbr", "lxr", "lxdh", "lxdz"}) {
+        QLineEdit* box = editor.edit(QString::fromLatin1(f));
+        QCOMPARE(QApplication::focusWidget(), box);
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("A") + QString::fromLatin1(f));
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+    auto close = [&] {
+        if (closing == QStringLiteral("关闭"))
+            QTest::mouseClick(buttonNamed(&editor, closing), Qt::LeftButton);
+        else if (closing == QLatin1String("Esc"))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else
+            editor.close();
+    };
+    const QString question = QStringLiteral("当前正在编辑的数据还未存盘，现在保存吗？");
+    prompter.queueAnswer(PromptButton::Cancel);
+    close();
+    QCOMPARE(prompter.texts(), QStringList{question});
+    QVERIFY(editor.isVisible());
+    QCOMPARE(editor.edit(QStringLiteral("lxdz"))->text(), QStringLiteral("Alxdz"));
+    prompter.clear();
+    prompter.queueAnswer(PromptButton::Yes);
+    close();
+    QCOMPARE(prompter.texts().value(0), question);
+    QVERIFY(!editor.isVisible());
+    QCOMPARE(QueryScalar(QStringLiteral("select count(*) from dwxx where dwmc = ? and lxdz = ?"),
+                         {QStringLiteral("Adwmc"), QStringLiteral("Alxdz")})
+                 .toInt(),
+             1);
 }
 
 void TestUnitScreen::screenLayoutAndPrint()

@@ -2,6 +2,7 @@
 #include "base/OperatorContext.h"
 #include "base/PasswordCipher.h"
 #include "db/Database.h"
+#include "db/OperationLog.h"
 #include "grid/SqlListModel.h"
 #include "grid/ui/DataGrid.h"
 #include "support/ScriptedPrompter.h"
@@ -12,13 +13,18 @@
 #include "users/ui/TFrmqxfp.h"
 #include "users/ui/UserDialogs.h"
 
+#include <QAction>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
+#include <algorithm>
 
 // The user list, its dialogs, the rights tree and the log viewer, offscreen.
 class TestUserScreens : public QObject
@@ -31,6 +37,8 @@ private Q_SLOTS:
     void rightsTreeTicksAndStores();
     void ownPasswordDialog();
     void logViewerSearchesWithEnter();
+    void logNewestFirstThenTitleClicks_data();
+    void logNewestFirstThenTitleClicks();
 
 private:
     QTemporaryDir m_dir;
@@ -229,6 +237,52 @@ void TestUserScreens::logViewerSearchesWithEnter()
     screen.showAll();
     QVERIFY(
         column(screen.grid(), 3).last().startsWith(QStringLiteral("日志管理　删除日志　编号：")));
+}
+
+void TestUserScreens::logNewestFirstThenTitleClicks_data()
+{
+    QTest::addColumn<int>("clicks"); // on the 编号 title after "日志倒排序"
+    QTest::addColumn<bool>("ascending");
+    QTest::newRow("no click: newest first") << 0 << false;
+    QTest::newRow("once: ascending") << 1 << true;
+    QTest::newRow("twice: descending") << 2 << false;
+    QTest::newRow("thrice: ascending again") << 3 << true;
+}
+
+void TestUserScreens::logNewestFirstThenTitleClicks()
+{
+    QFETCH(int, clicks);
+    QFETCH(bool, ascending);
+    QUENLO_INSTALLED_DB(db);
+    for (int i = 1; i <= 3; ++i)
+        WriteOperationLog(QStringLiteral("操作%1").arg(i));
+    ScriptedPrompter prompter;
+    TFrmCzrz screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QAction* newest = nullptr;
+    for (QAction* a : screen.findChildren<QAction*>())
+        if (a->text() == QStringLiteral("日志倒排序"))
+            newest = a;
+    QVERIFY(newest);
+    QToolBar* bar = screen.findChild<QToolBar*>();
+    QTest::mouseClick(bar->widgetForAction(newest), Qt::LeftButton);
+    QHeaderView* titles = screen.grid()->view()->horizontalHeader();
+    for (int i = 0; i < clicks; ++i)
+        QTest::mouseClick(titles->viewport(), Qt::LeftButton, {},
+                          QPoint(titles->sectionViewportPosition(0) + 5, titles->height() / 2));
+    QList<int> numbers;
+    for (const QString& n : column(screen.grid(), 0))
+        numbers << n.toInt();
+    QCOMPARE(numbers.size(), 4); // three lines and the screen's own
+    QList<int> sorted = numbers;
+    std::sort(sorted.begin(), sorted.end());
+    if (!ascending)
+        std::reverse(sorted.begin(), sorted.end());
+    QCOMPARE(numbers, sorted);
+    QCOMPARE(column(screen.grid(), 3).at(ascending ? 3 : 0), QStringLiteral("日志管理"));
+    // every click leaves the column sorted, with its marker
+    QCOMPARE(titles->sortIndicatorSection(), clicks > 0 ? 0 : -1);
 }
 
 QTEST_MAIN(TestUserScreens)

@@ -48,9 +48,14 @@ qint64 person()
     return id;
 }
 
+QString table(Kind kind)
+{
+    return kind == Kind::General ? "zyzz" : "mzzz";
+}
+
 // A voucher of the person with distinct amounts: ylfy 501.00, bxfy 302.00, zffy 43.00,
 // ylzf 24.00, zff 15.00 and, for general vouchers, zfje 76.00.
-qint64 voucher(Kind kind, const QString& type, bool settled, qint64 who, int year)
+qint64 enteredVoucher(Kind kind, const QString& type, bool settled, qint64 who, int year)
 {
     const QString yes = settled ? QStringLiteral("是") : QStringLiteral("否");
     const qint64 unit = QueryScalar("select dwid from grxx where idbh = ?", {who}).toLongLong();
@@ -73,9 +78,16 @@ qint64 voucher(Kind kind, const QString& type, bool settled, qint64 who, int yea
         "lsh");
 }
 
-QString table(Kind kind)
+// A voucher of the person; an unsettled one holds no amounts yet, as a saved header does.
+qint64 voucher(Kind kind, const QString& type, bool settled, qint64 who, int year)
 {
-    return kind == Kind::General ? "zyzz" : "mzzz";
+    const qint64 lsh = enteredVoucher(kind, type, settled, who, year);
+    if (!settled)
+        RunScratchSql(QStringLiteral("update %1 set ylfy = 0, bxfy = 0, zffy = 0, ylzf = 0, "
+                                     "zff = 0 where lsh = ?")
+                          .arg(table(kind)),
+                      {lsh});
+    return lsh;
 }
 
 void setYear(int year)
@@ -144,23 +156,25 @@ void TestVoucherCancel::cancelThenRestore()
     const auto before = accumulators(who);
 
     if (!settled) {
-        // only a settled voucher is cancelled
-        const ServiceOutcome refused = VoucherCancelService::run(kind, Action::Cancel, lsh);
-        QVERIFY(!refused.ok);
-        QCOMPARE(refused.message,
-                 VoucherCancelService::member(kind, Action::Cancel).failurePrefix +
-                     QStringLiteral("流水号为 %1 的单据尚未结算，不能撤销").arg(lsh));
+        // an open voucher entered by mistake leaves force, moving nothing
+        const ServiceOutcome cancelled = VoucherCancelService::run(kind, Action::Cancel, lsh);
+        QVERIFY2(cancelled.ok, qPrintable(cancelled.message));
         QCOMPARE(accumulators(who), before);
         QCOMPARE(
             QueryScalar("select sfycx from " + table(kind) + " where lsh = ?", {lsh}).toString(),
-            QStringLiteral("否"));
-        // one that older data left cancelled before settlement is restored, moving nothing
+            QStringLiteral("是"));
+        // restored it is the person's open voucher again, unless another was opened meanwhile
+        const qint64 other = voucher(kind, type, false, who, 2026);
+        const ServiceOutcome refused = VoucherCancelService::run(kind, Action::Restore, lsh);
+        QVERIFY(!refused.ok);
+        QVERIFY2(refused.message.contains(QStringLiteral("流水号为 %1").arg(other)),
+                 qPrintable(refused.message));
         RunScratchSql("update " + table(kind) + " set sfycx = ? where lsh = ?",
-                      {QStringLiteral("是"), lsh});
+                      {QStringLiteral("是"), other});
         const ServiceOutcome restored = VoucherCancelService::run(kind, Action::Restore, lsh);
         QVERIFY2(restored.ok, qPrintable(restored.message));
         QCOMPARE(accumulators(who), before);
-        QCOMPARE(OperationLogLines().size(), 1);
+        QCOMPARE(OperationLogLines().size(), 2);
         return;
     }
 

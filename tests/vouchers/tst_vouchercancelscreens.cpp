@@ -98,7 +98,7 @@ void TestVoucherCancelScreens::members_data()
     QTest::addColumn<int>("frozen");
     QTest::addColumn<bool>("panelOfThree"); // position box and "是否按时间查询"
     QTest::addColumn<int>("listedAll");     // rows after "查询全部"
-    QTest::addColumn<QString>("footer");    // the first column's footer
+    QTest::addColumn<QString>("footer");    // the first column's footer; empty: no footer row
     QTest::newRow("TfrmZydjcx") << "TfrmZydjcx"
                                 << "报销单据撤销"
                                 << "报销单据撤销" << 6 << false << 2 << "合计：";
@@ -110,7 +110,7 @@ void TestVoucherCancelScreens::members_data()
                                   << "门诊报销单据还原" << 4 << true << 0 << "合计：";
     QTest::newRow("TfrmZydjcxHy") << "TfrmZydjcxHy"
                                   << "住院单据撤销还原"
-                                  << "住院报销单据还原" << 4 << true << 1 << "共 1 条";
+                                  << "住院报销单据还原" << 4 << true << 1 << "";
 }
 
 void TestVoucherCancelScreens::members()
@@ -144,7 +144,9 @@ void TestVoucherCancelScreens::members()
     QCOMPARE(screen->grid()->model()->totalRows(), listedAll);
     if (listedAll == 0)
         return;
-    QCOMPARE(screen->grid()->footerText(0), footer);
+    QCOMPARE(screen->grid()->footerRowShown(), !footer.isEmpty());
+    if (!footer.isEmpty())
+        QCOMPARE(screen->grid()->footerText(0), footer);
 
     // a double-click shows the current voucher's lines through the installed line detail
     QList<QPair<VoucherCancelScreen::Kind, qint64>> shown;

@@ -103,7 +103,8 @@ void TestVoucherScreen::wholeClaimByKeyboard()
     QCOMPARE(QApplication::focusWidget(), id);
     QTest::keyClicks(id, QStringLiteral("1234x"));
     QCOMPARE(id->text(), QStringLiteral("1234"));
-    enter(id);
+    enter(id); // to the search button
+    enterInFocus();
     QCOMPARE(screen.session().state(), VoucherSession::State::New);
     QCOMPARE(child(&screen, "edtXm")->text(), QStringLiteral("王建国"));
     QCOMPARE(child(&screen, "edtGl")->text(), QStringLiteral("1998"));
@@ -125,8 +126,11 @@ void TestVoucherScreen::wholeClaimByKeyboard()
         box->insert(QString::fromUtf8(text));
         enter(box);
     }
-    QVERIFY(child<QDateEdit>(&screen, "dtpRysj")->isAncestorOf(QApplication::focusWidget()) ||
-            QApplication::focusWidget() == child<QDateEdit>(&screen, "dtpRysj"));
+    auto* date = child<QDateEdit>(&screen, "dtpRysj");
+    QVERIFY(date->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == date);
+    // the expense date typed as a clerk types it
+    QTest::keyClicks(date, QStringLiteral("2026-11-05"));
+    QCOMPARE(date->date(), QDate(2026, 11, 5));
     enterInFocus();
     QCOMPARE(QApplication::focusWidget(), child<QPushButton>(&screen, "Button1"));
 
@@ -136,23 +140,34 @@ void TestVoucherScreen::wholeClaimByKeyboard()
     enterInFocus();
     QTRY_VERIFY(first.handled());
     backTo(&screen);
+    // the picked item's price has the focus; Enter moves to the preset quantity, typed over
+    auto* price = child(&screen, "edtDj");
     auto* quantity = child(&screen, "edtSl");
-    QTRY_COMPARE(QApplication::focusWidget(), quantity);
+    QTRY_COMPARE(QApplication::focusWidget(), price);
+    QCOMPARE(price->text(), QStringLiteral("100"));
+    enter(price);
+    QCOMPARE(QApplication::focusWidget(), quantity);
     QCOMPARE(quantity->selectedText(), QStringLiteral("1"));
-    QCOMPARE(child(&screen, "edtDj")->text(), QStringLiteral("100"));
     QTest::keyClicks(quantity, QStringLiteral("30"));
     second = std::make_unique<ModalDialog<TfrmSelectYlxm>>(
         [&](TfrmSelectYlxm* p) { pickByPinyin(p, "amxl"); });
     enter(quantity);
     QTRY_VERIFY(second->handled());
     backTo(&screen);
-    QTRY_COMPARE(QApplication::focusWidget(), quantity);
+    QTRY_COMPARE(QApplication::focusWidget(), price);
+    enter(price);
     QTest::keyClicks(quantity, QStringLiteral("4"));
     enter(quantity);
     QCOMPARE(screen.linesGrid()->model()->rowCount(), 2);
     QCOMPARE(screen.linesGrid()->footerText(
                  screen.linesGrid()->model()->columnOf(QStringLiteral("ylfy"))),
              QStringLiteral("3200.00"));
+    // the item's line is written: the button now picks an item instead of adding it again
+    ModalDialog<TfrmSelectYlxm> none([](TfrmSelectYlxm* p) { p->reject(); });
+    child<QPushButton>(&screen, "Button6")->click();
+    QTRY_VERIFY(none.handled());
+    backTo(&screen);
+    QCOMPARE(screen.linesGrid()->model()->rowCount(), 2);
 
     // preview, settle and print
     QTRY_COMPARE(QApplication::focusWidget(), child<QPushButton>(&screen, "Button2"));
@@ -165,6 +180,10 @@ void TestVoucherScreen::wholeClaimByKeyboard()
     QCOMPARE(QApplication::focusWidget(), child<QPushButton>(&screen, "Button5"));
     enterInFocus();
     QCOMPARE(screen.session().state(), VoucherSession::State::Settled);
+    QCOMPARE(QueryScalar("select rysj from zyzz where lsh = ?", {screen.session().lastSettled()})
+                 .toString()
+                 .left(10),
+             QStringLiteral("2026-11-05"));
     QCOMPARE(QApplication::focusWidget(), child<QPushButton>(&screen, "Button3"));
     QStringList printed;
     ModalDialog<ReportPreview> preview([&](ReportPreview* p) {
@@ -205,7 +224,8 @@ void TestVoucherScreen::pickerLeftWithoutChoiceEndsTheSearch()
             QCOMPARE(p->grid()->model()->rowCount(), 2);
             QTest::keyClick(p->findChild<QLineEdit*>(QStringLiteral("edtXm")), Qt::Key_Escape);
         });
-        enter(name);
+        enter(name); // to the search button
+        enterInFocus();
         QVERIFY(picker.handled());
     }
     QCOMPARE(screen.session().state(), VoucherSession::State::NoVoucher);
@@ -217,7 +237,9 @@ void TestVoucherScreen::pickerLeftWithoutChoiceEndsTheSearch()
         p->grid()->setCurrentRow(1);
         enter(p->grid()->view());
     });
-    enter(name);
+    backTo(&screen);
+    enter(name); // to the search button
+    enterInFocus();
     QVERIFY(picker.handled());
     QCOMPARE(screen.session().person().idbh, m_f.twinB);
     QCOMPARE(screen.session().state(), VoucherSession::State::New);
@@ -249,7 +271,8 @@ void TestVoucherScreen::reopenedVoucherAndDeletedLine()
     ModalDialog<TfrmSelectYlxm> picker([](TfrmSelectYlxm* p) {
         QTest::keyClick(p->findChild<QLineEdit*>(QStringLiteral("edtPybh")), Qt::Key_Escape);
     });
-    enter(id);
+    enter(id); // to the search button
+    enterInFocus();
     QTRY_VERIFY(picker.handled());
     backTo(&screen);
     QVERIFY(screen.session().reopened());
@@ -271,11 +294,27 @@ void TestVoucherScreen::reopenedVoucherAndDeletedLine()
     const QRect cell = view->visualRect(view->model()->index(1, 5));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
-    QCOMPARE(prompter.texts(), QStringList{QStringLiteral("是否删除此笔费用明细记录？")});
+    // the question names the line
+    QCOMPARE(prompter.texts(),
+             QStringList{QStringLiteral("是否删除此笔费用明细记录？\n人参（明细编号 2）")});
     QCOMPARE(screen.linesGrid()->model()->rowCount(), 1);
     QVERIFY(child(&screen, "edtZylfy")->text().isEmpty());
     QVERIFY(!child<QPushButton>(&screen, "Button5")->isEnabled());
     QVERIFY(previewButton->isEnabled());
+
+    // in the frozen columns too, and by the Delete key; Cancel keeps the line
+    QTableView* frozen = screen.linesGrid()->frozenView();
+    QVERIFY(frozen);
+    screen.linesGrid()->setCurrentRow(0);
+    prompter.queueAnswer(PromptButton::Cancel);
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(screen.linesGrid()->model()->rowCount(), 1);
+    prompter.queueAnswer(PromptButton::Ok);
+    const QRect frozenCell = frozen->visualRect(frozen->model()->index(0, 1));
+    QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, frozenCell.center());
+    QTest::mouseDClick(frozen->viewport(), Qt::LeftButton, {}, frozenCell.center());
+    QCOMPARE(prompter.texts().size(), 3);
+    QCOMPARE(screen.linesGrid()->model()->rowCount(), 0);
 }
 
 void TestVoucherScreen::personPicker()

@@ -593,10 +593,14 @@ void TestVoucherSession::verifyReportsViolations()
     RunScratchSql(QStringLiteral("insert into zymx (lsh, zymxbh, ylfy) values (?, ?, ?)"),
                   {777, 1, 100});
     RunScratchSql(QStringLiteral("update zyzz set zffy = 5 where lsh = ?"), {lsh});
-    const qint64 cancelled = InsertReturningId(
-        QStringLiteral("insert into zyzz (fylx, grbh, ybnd, sfyjs, sfycx) values (?, ?, ?, ?, ?)"),
-        {QStringLiteral("门诊"), m_f.person, m_f.year, QStringLiteral("否"), QStringLiteral("是")},
-        QStringLiteral("lsh"));
+    // a voucher cancelled before settlement holds no amounts; one that does is reported
+    for (const int ylfy : {0, 100})
+        InsertReturningId(QStringLiteral("insert into zyzz (fylx, grbh, ybnd, sfyjs, sfycx, ylfy) "
+                                         "values (?, ?, ?, ?, ?, ?)"),
+                          {QStringLiteral("门诊"), m_f.person, m_f.year, QStringLiteral("否"),
+                           QStringLiteral("是"), ylfy},
+                          QStringLiteral("lsh"));
+    const qint64 cancelled = QueryScalar(QStringLiteral("select max(lsh) from zyzz")).toLongLong();
     QCOMPARE(VoucherCheck::violations(),
              (QStringList{
                  QStringLiteral("person %1 王建国: mzlj is 1600.01, the settled vouchers of %2 "
@@ -609,7 +613,8 @@ void TestVoucherSession::verifyReportsViolations()
                      .arg(m_f.year),
                  QStringLiteral("zymx lines of voucher 777 have no header in zyzz"),
                  QStringLiteral("zyzz %1: zffy is 0.05, its lines sum to 0.00").arg(lsh),
-                 QStringLiteral("zyzz %1 is cancelled but not settled").arg(cancelled)}));
+                 QStringLiteral("zyzz %1 is cancelled but not settled, and holds amounts")
+                     .arg(cancelled)}));
 }
 
 QTEST_GUILESS_MAIN(TestVoucherSession)

@@ -14,6 +14,25 @@
 #include <QApplication>
 #include <QFileInfo>
 
+namespace {
+// The splash stays on top of every window; while a dialog of the start-up is open it steps
+// behind, so that the dialog opens in front of it with its fields uncovered.
+class SplashBehindDialogs
+{
+public:
+    explicit SplashBehindDialogs(TFlashShow* splash) : m_splash(splash)
+    {
+        m_splash->setStaysOnTop(false);
+    }
+    ~SplashBehindDialogs() { m_splash->setStaysOnTop(true); }
+    SplashBehindDialogs(const SplashBehindDialogs&) = delete;
+    SplashBehindDialogs& operator=(const SplashBehindDialogs&) = delete;
+
+private:
+    TFlashShow* m_splash;
+};
+} // namespace
+
 Startup::Startup()
 {
     login = [](TMain& main) {
@@ -40,10 +59,14 @@ std::unique_ptr<TMain> Startup::takeMainWindow()
 void Startup::connect()
 {
     const ConnectionSettings settings = ConnectionConfig::load();
-    if (settings.backend == Backend::Sqlite && !QFileInfo::exists(settings.sqliteFile))
+    if (settings.backend == Backend::Sqlite && !QFileInfo::exists(settings.sqliteFile)) {
+        const SplashBehindDialogs behind(m_splash.get());
         offerSetup();
+    }
     if (tryOpen())
         return;
+    // from here on every step is a message or a dialog
+    const SplashBehindDialogs behind(m_splash.get());
     ShowMessageBox(QStringLiteral("数据库连接信息已经失效，无法连接指定数据库，请重新设定连接信息"),
                    QString(), PromptIcon::None, PromptButton::Ok);
     if (settings.backend != Backend::Postgres)
@@ -87,8 +110,11 @@ bool Startup::run()
     connect();
     m_main = std::make_unique<TMain>();
     m_splash->ShowProgress(QStringLiteral("正在系统登录..."), 0);
-    if (!login(*m_main))
-        return false;
+    {
+        const SplashBehindDialogs behind(m_splash.get());
+        if (!login(*m_main))
+            return false;
+    }
     m_splash->ShowProgress(QStringLiteral("正在初始化系统环境信息..."), 250);
     m_splash->ShowProgress(QStringLiteral("系统初始化完毕,开始运行系统..."), 150);
     m_splash->repaint();

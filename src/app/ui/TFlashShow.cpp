@@ -47,3 +47,16 @@ void TFlashShow::fadeOut()
         QApplication::processEvents();
     }
 }
+
+void TFlashShow::setStaysOnTop(bool onTop)
+{
+    if (staysOnTop() == onTop)
+        return;
+    // new window flags hide a window; it is shown again with them
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (shown) {
+        show();
+        repaint();
+    }
+}

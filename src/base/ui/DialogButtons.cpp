@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 DialogButtons AddDialogButtons(QDialog* dialog, QBoxLayout* layout, const QString& cancelCaption,
-                               const QString& okCaption)
+                               const QString& okCaption, EnterToNextFilter::AtLastField last)
 {
     DialogButtons b;
     b.ok = new QPushButton(okCaption, dialog);
@@ -22,6 +22,6 @@ DialogButtons AddDialogButtons(QDialog* dialog, QBoxLayout* layout, const QStrin
     row->addWidget(b.ok);
     row->addWidget(b.cancel);
     layout->addLayout(row);
-    EnterToNextFilter::install(dialog, b.ok);
+    EnterToNextFilter::install(dialog, b.ok, last);
     return b;
 }

@@ -279,6 +279,12 @@ bool DataGrid::setQuery(const QString& sql, const QVariantList& values,
     return true;
 }
 
+void DataGrid::setFooterRowShown(bool shown)
+{
+    m_footerShown = shown;
+    m_footer->setVisible(shown);
+}
+
 void DataGrid::refresh()
 {
     const int row = currentRow();
@@ -649,7 +655,9 @@ bool DataGrid::restoreUserLayout()
         if (i < 0)
             continue;
         const GridColumn& c = m_model->columns().at(i);
-        if (c.isNumeric() && !m_sumExcluded.contains(c.field, Qt::CaseInsensitive))
+        if (!m_footerShown)
+            m_model->setColumnFooter(i, GridColumn::Footer::None, QString());
+        else if (c.isNumeric() && !m_sumExcluded.contains(c.field, Qt::CaseInsensitive))
             m_model->setColumnFooter(i, GridColumn::Footer::Sum, QString());
         else
             m_model->setColumnFooter(i, footerFromType(s.footerType), s.footerValue);

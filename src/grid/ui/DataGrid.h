@@ -123,6 +123,10 @@ public:
 
     // Text of a footer cell: the static text, the count or the sum; a grid without any footer
     // shows "共 N 条" in its first column.
+    // Whether the grid shows its footer row (it does unless a screen's list has none); a
+    // grid without it takes no sums from a restored layout either.
+    void setFooterRowShown(bool shown);
+    bool footerRowShown() const { return m_footerShown; }
     QString footerText(int column) const;
 
 Q_SIGNALS:
@@ -149,6 +153,7 @@ private:
     GridHeader* m_header;
     QTableView* m_frozen = nullptr;
     FooterBar* m_footer;
+    bool m_footerShown = true;
     QMenu* m_options = nullptr;
     QAction* m_saveEntry = nullptr;
     QMenu* m_chooser = nullptr;

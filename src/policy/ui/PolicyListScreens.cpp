@@ -273,7 +273,8 @@ void Tfrmbxbl::remove()
         return;
     const ServiceOutcome outcome =
         RatioBandService::remove(m_grid->currentValue(QStringLiteral("fylx")).toString(),
-                                 m_grid->currentValue(QStringLiteral("zfje")).toInt());
+                                 m_grid->currentValue(QStringLiteral("zfje")).toInt(),
+                                 m_grid->currentValue(QStringLiteral("zfbl")).toDouble());
     ShowOutcome(outcome);
     m_grid->refresh();
 }

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 // Lays out the fields and the two buttons; returns the confirming button.
@@ -27,7 +28,8 @@ QLineEdit* field(QDialog* d, const QString& name, const QString& value, int maxL
 {
     auto* e = new QLineEdit(value, d);
     e->setObjectName(name);
-    LimitInput(e, maxLength);
+    // the limit is on typing: a stored value longer than it is shown and kept whole
+    LimitInput(e, std::max<int>(maxLength, int(value.size())));
     if (!allowed.isEmpty())
         CharacterFilter::install(e, allowed);
     return e;
@@ -59,7 +61,7 @@ Tfrmsetqfbz::Tfrmsetqfbz(int bh, const QString& expenseType, int amount, QWidget
 }
 
 Tfrmsetbxbl::Tfrmsetbxbl(const QString& expenseType, int bound, double ratio, QWidget* parent)
-    : QDialog(parent), m_type(expenseType), m_oldBound(bound)
+    : QDialog(parent), m_type(expenseType), m_oldBound(bound), m_oldRatio(ratio)
 {
     setObjectName(QStringLiteral("Tfrmsetbxbl"));
     setWindowTitle(QStringLiteral("修改报销比例"));
@@ -75,6 +77,7 @@ Tfrmsetbxbl::Tfrmsetbxbl(const QString& expenseType, int bound, double ratio, QW
     form->addRow(QStringLiteral("报销比例"), m_ratio);
     m_ok = finish(this, form);
     connect(m_ok, &QPushButton::clicked, this, [this] {
-        store(this, RatioBandService::update(m_type, m_oldBound, m_bound->text(), m_ratio->text()));
+        store(this, RatioBandService::update(m_type, m_oldBound, m_oldRatio, m_bound->text(),
+                                             m_ratio->text()));
     });
 }

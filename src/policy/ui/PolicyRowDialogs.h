@@ -32,6 +32,7 @@ public:
 private:
     QString m_type;
     int m_oldBound;
+    double m_oldRatio;
     QLineEdit* m_bound;
     QLineEdit* m_ratio;
     QPushButton* m_ok;

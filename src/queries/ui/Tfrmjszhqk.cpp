@@ -311,7 +311,8 @@ void Tfrmjszhqk::searchPerson()
             ShowInfo(QStringLiteral("没有编号为%1的人员！").arg(*idbh));
             return;
         }
-        m_persons->setCurrentRow(AccountHistoryService::rowInUnit(*unit, *idbh));
+        // the person's row in the list as it is shown, sorted by a title or not
+        m_persons->setCurrentRow(m_persons->model()->rowOfKey(*idbh));
     } catch (const DatabaseError& e) {
         databaseError(e);
         return;

@@ -16,6 +16,8 @@ VoucherLinesScreen::VoucherLinesScreen(VoucherKind kind, qint64 lsh, QWidget* pa
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setReadOnly(true);
     m_grid->setSumExcludedFields({QStringLiteral("lsh"), VoucherQueryService::lineKey(kind)});
+    // the outpatient lines have no footer row
+    m_grid->setFooterRowShown(kind == VoucherKind::General);
     layout->addWidget(m_grid);
     m_grid->setCellStyle([](const QModelIndex& index, bool selected, const QPalette& palette) {
         DataGrid::CellColours c = DataGrid::stripedCell(index, selected, palette);

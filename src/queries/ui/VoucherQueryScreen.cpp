@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/OperatorContext.h"
 #include "base/Prompter.h"
+#include "base/ui/DateBox.h"
 #include "base/ui/InputLimit.h"
 #include "base/ui/ListScreenKeys.h"
 #include "base/ui/ShowOutcome.h"
@@ -32,7 +33,8 @@ VoucherQueryScreen::VoucherQueryScreen(VoucherKind kind, const QString& section,
     : QDialog(parent), m_panel(new QGridLayout), m_buttons(new QHBoxLayout), m_kind(kind),
       m_section(section), m_grid(new DataGrid(this)), m_number(new QLineEdit(this)),
       m_name(new QLineEdit(this)), m_unitNumber(new QLineEdit(this)), m_unit(new QComboBox(this)),
-      m_hospital(new QComboBox(this)), m_from(new QDateEdit(this)), m_to(new QDateEdit(this)),
+      m_hospital(new QComboBox(this)), m_from(NewDateBox(this, "DateTimePicker1")),
+      m_to(NewDateBox(this, "DateTimePicker2")),
       m_unsettled(new QCheckBox(QStringLiteral("是否包含未结算"), this))
 {
     resize(1100, 680);
@@ -46,12 +48,6 @@ VoucherQueryScreen::VoucherQueryScreen(VoucherKind kind, const QString& section,
     m_unit->setMinimumWidth(140);
     m_hospital->setObjectName(QStringLiteral("DBLookupComboboxEh2"));
     m_hospital->setMinimumWidth(160);
-    for (QDateEdit* d : {m_from, m_to}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    }
-    m_from->setObjectName(QStringLiteral("DateTimePicker1"));
-    m_to->setObjectName(QStringLiteral("DateTimePicker2"));
     m_unsettled->setObjectName(QStringLiteral("CheckBox1"));
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setReadOnly(true);

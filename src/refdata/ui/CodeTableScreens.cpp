@@ -51,6 +51,8 @@ CodeTableScreen::CodeTableScreen(const CodeTable& table, QWidget* parent)
     layout->addWidget(bar);
     m_grid->setObjectName(QStringLiteral("dbg1"));
     m_grid->setReadOnly(true);
+    // titles sort ascending, then descending, then ascending again
+    m_grid->setSortRule(DataGrid::SortRule::AscendingThenDescending);
     if (table.paintedCells)
         m_grid->setCellStyle(creamCell);
     layout->addWidget(m_grid);

@@ -116,10 +116,8 @@ TFrmSjlrDwxx::TFrmSjlrDwxx(qint64 idbh, DataGrid* list, QWidget* parent)
     form->addRow(buttons);
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
     connect(undoButton, &QPushButton::clicked, this, &TFrmSjlrDwxx::undo);
-    connect(closeButton, &QPushButton::clicked, this, [this] {
-        m_record->cancel(); // the pending change is dropped
-        reject();
-    });
+    // 关闭 leaves like every other way of closing: typed changes are not dropped unasked
+    connect(closeButton, &QPushButton::clicked, this, &TFrmSjlrDwxx::reject);
     // Enter walks the fields and ends on 保存 (past the navigator), where Enter saves.
     EnterToNextFilter::install(this, saveButton, EnterToNextFilter::AtLastField::FocusConfirm);
     if (idbh > 0)

@@ -1,6 +1,7 @@
 #include "refdata/ui/TFrmSjlrGrXxEdit.h"
 
 #include "base/Prompter.h"
+#include "base/ui/DateBox.h"
 #include "base/ui/ShowOutcome.h"
 #include "db/Database.h"
 #include "edit/EditRecord.h"
@@ -77,9 +78,7 @@ TFrmSjlrGrXxEdit::TFrmSjlrGrXxEdit(qint64 unit, qint64 idbh, QWidget* parent)
     line("zgsf", "职位");
     for (const auto& [field, label] : {std::pair{"cssj", "出生时间"}, std::pair{"gzsj", "参保时间"},
                                        std::pair{"txsj", "退休时间"}}) {
-        auto* d = new QDateEdit(clientArea());
-        d->setObjectName(QString::fromLatin1(field));
-        d->setCalendarPopup(true);
+        QDateEdit* d = NewDateBox(clientArea(), field);
         m_dates.insert(d->objectName(), d);
         binder->bind(d, d->objectName());
         place(label, d);

@@ -199,9 +199,7 @@ void TfrmDdyljg::saveLayout()
                        PromptIcon::Information);
 }
 
-TfrmDdyljgMx::TfrmDdyljgMx(qint64 bh, QWidget* parent)
-    : QDialog(parent), m_bh(bh), m_type(new QComboBox(this)), m_sfyy(new QComboBox(this)),
-      m_sfzx(new QComboBox(this))
+TfrmDdyljgMx::TfrmDdyljgMx(qint64 bh, QWidget* parent) : QDialog(parent), m_bh(bh)
 {
     setObjectName(QStringLiteral("TfrmDdyljgMx"));
     setWindowTitle(bh == 0 ? QStringLiteral("新增定点医院") : QStringLiteral("修改定点医院"));
@@ -225,6 +223,10 @@ TfrmDdyljgMx::TfrmDdyljgMx(qint64 bh, QWidget* parent)
     field("yhzh", "银行帐号", widthOf("yhzh"));
     field("tel", "联系电话", widthOf("tel"));
     field("lxr", "联  系  人", widthOf("lxr"));
+    // The drop-downs are made after the edits, so that Tab and Enter reach them after 联系人.
+    m_type = new QComboBox(group);
+    m_sfyy = new QComboBox(group);
+    m_sfzx = new QComboBox(group);
     m_type->setObjectName(QStringLiteral("yylx"));
     m_type->view()->setMinimumWidth(150);
     form->addRow(QStringLiteral("医院类型"), m_type);
@@ -236,7 +238,10 @@ TfrmDdyljgMx::TfrmDdyljgMx(qint64 bh, QWidget* parent)
     form->addRow(QStringLiteral("是否注销"), m_sfzx);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    m_ok = AddDialogButtons(this, layout).ok;
+    // Enter in 是否注销 moves to 确定, where Enter saves.
+    m_ok = AddDialogButtons(this, layout, QStringLiteral("取消"), QStringLiteral("确定"),
+                            EnterToNextFilter::AtLastField::FocusConfirm)
+               .ok;
     connect(m_ok, &QPushButton::clicked, this, &TfrmDdyljgMx::confirm);
     try {
         fillTypes();

@@ -59,9 +59,9 @@ private:
     void confirm();
     qint64 m_bh;
     QHash<QString, QLineEdit*> m_edits;
-    QComboBox* m_type;
-    QComboBox* m_sfyy;
-    QComboBox* m_sfzx;
-    QPushButton* m_ok;
+    QComboBox* m_type = nullptr;
+    QComboBox* m_sfyy = nullptr;
+    QComboBox* m_sfzx = nullptr;
+    QPushButton* m_ok = nullptr;
     int m_saved = 0;
 };

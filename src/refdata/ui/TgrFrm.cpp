@@ -289,7 +289,8 @@ void TgrFrm::searchByPersonNumber()
             m_personNumber->setFocus();
             return;
         }
-        m_grid->setCurrentRow(PersonService::rowInUnit(*personUnit, number));
+        // the person's row in the list as it is shown, sorted by a title or not
+        m_grid->setCurrentRow(m_grid->model()->rowOfKey(number));
         showCurrent();
     } catch (const DatabaseError& e) {
         ShowErrorBox(e.text(), QStringLiteral("错误信息"));

@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/Prompter.h"
+#include "base/ui/DateBox.h"
 #include "base/ui/InputLimit.h"
 #include "base/ui/ListScreenKeys.h"
 #include "base/ui/ShowOutcome.h"
@@ -30,14 +31,6 @@ DataGrid::CellColours logCell(const QModelIndex&, bool selected, const QPalette&
     return {QColor(255, 251, 240), QColor(Qt::black)};
 }
 
-QDateEdit* datePicker(QWidget* parent, const char* name)
-{
-    auto* d = new QDateEdit(Clock::today(), parent);
-    d->setObjectName(QString::fromLatin1(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return d;
-}
 } // namespace
 
 TFrmCzrz::TFrmCzrz(QWidget* parent)
@@ -72,8 +65,8 @@ TFrmCzrz::TFrmCzrz(QWidget* parent)
     criteria->addWidget(option);
     auto* dates = new QGroupBox(QStringLiteral("按时间"), this);
     auto* datesLayout = new QFormLayout(dates);
-    m_start = datePicker(dates, "dtStart");
-    m_end = datePicker(dates, "dtEnd");
+    m_start = NewDateBox(dates, "dtStart", Clock::today());
+    m_end = NewDateBox(dates, "dtEnd", Clock::today());
     datesLayout->addRow(QStringLiteral("起始时间："), m_start);
     datesLayout->addRow(QStringLiteral("结束时间："), m_end);
     dates->setEnabled(false);
@@ -102,6 +95,8 @@ TFrmCzrz::TFrmCzrz(QWidget* parent)
     criteria->addLayout(buttons);
     layout->addLayout(criteria);
     m_grid->setReadOnly(true);
+    // titles sort ascending, then descending, then ascending again
+    m_grid->setSortRule(DataGrid::SortRule::AscendingThenDescending);
     m_grid->setCellStyle(logCell);
     layout->addWidget(m_grid, 1);
     connect(find, &QPushButton::clicked, this, &TFrmCzrz::search);

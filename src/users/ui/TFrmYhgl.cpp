@@ -77,6 +77,8 @@ TFrmYhgl::TFrmYhgl(QWidget* parent)
     search->addWidget(all);
     layout->addLayout(search);
     m_grid->setReadOnly(true);
+    // titles sort ascending, then descending, then ascending again
+    m_grid->setSortRule(DataGrid::SortRule::AscendingThenDescending);
     m_grid->setCellStyle(userCell);
     layout->addWidget(m_grid);
     // each search runs as its box changes, using only its own box

@@ -26,7 +26,6 @@ TfrmMzbx::TfrmMzbx(QWidget* parent)
                       {"zff", "比例自付", "edtBlzf"},
                       {"ylzf", "乙类自付", "edtYlzf"}},
                      false,
-                     true,
                      true},
                     parent)
 {
@@ -59,11 +58,7 @@ QList<std::pair<QLineEdit*, QString>> TfrmMzbx::personFields(const VoucherPerson
 
 bool TfrmMzbx::enterInHeader(QWidget* w)
 {
-    if (w == m_number)
-        m_searchNumber->setFocus();
-    else if (w == m_searchName)
-        m_searchByName->setFocus();
-    else if (w == m_hospital)
+    if (w == m_hospital)
         m_date->setFocus();
     else
         return false;

@@ -33,7 +33,6 @@ TfrmZybx::TfrmZybx(QWidget* parent)
                       {"bxfy", "报销金额", "edtBxje"},
                       {"zfje", "自付金额", "edtZfje"}},
                      true,
-                     false,
                      false},
                     parent)
 {
@@ -128,11 +127,7 @@ QWidget* TfrmZybx::headerField(const QString& column) const
 
 bool TfrmZybx::enterInHeader(QWidget* w)
 {
-    if (w == m_number)
-        searchByNumber();
-    else if (w == m_searchName)
-        searchByName();
-    else if (w == m_hospital)
+    if (w == m_hospital)
         m_department->setFocus();
     else if (w == m_department)
         m_doctor->setFocus();

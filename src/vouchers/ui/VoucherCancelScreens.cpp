@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/Prompter.h"
 #include "base/ui/CharacterFilter.h"
+#include "base/ui/DateBox.h"
 #include "base/ui/InputLimit.h"
 #include "base/ui/ListScreenKeys.h"
 #include "base/ui/ShowOutcome.h"
@@ -45,15 +46,6 @@ QLineEdit* lineEdit(QWidget* parent, const char* name, int width)
     return edit;
 }
 
-QDateEdit* datePicker(QWidget* parent, const char* name)
-{
-    auto* d = new QDateEdit(Clock::today(), parent);
-    d->setObjectName(QString::fromLatin1(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return d;
-}
-
 // Fills a list: a first entry ("全部" or blank), then the rows' texts with their keys.
 void fill(QComboBox* box, const QString& first, const QString& sql)
 {
@@ -93,6 +85,7 @@ VoucherCancelScreen::VoucherCancelScreen(Kind kind, Action action, QWidget* pare
     const auto none = VoucherCancelService::all(kind, action);
     m_grid->setQuery(none.sql + QStringLiteral(" and 1 = 0"), none.values,
                      VoucherCancelService::columns(kind, action), QStringLiteral("lsh"));
+    m_grid->setFooterRowShown(m_member.footers);
     m_grid->prepareColumns(QStringLiteral("Grid.ini"), m_member.layoutSection);
 }
 
@@ -117,8 +110,8 @@ void VoucherCancelScreen::buildPanel()
     m_unit = comboBox(this, "DBLookupComboboxEh1");
     m_hospital = comboBox(this, "DBLookupComboboxEh2");
     m_category = comboBox(this, "ComboBox1");
-    m_start = datePicker(this, "DateTimePicker1");
-    m_end = datePicker(this, "DateTimePicker2");
+    m_start = NewDateBox(this, "DateTimePicker1", Clock::today());
+    m_end = NewDateBox(this, "DateTimePicker2", Clock::today());
     m_unsettled = new QCheckBox(QStringLiteral("是否包含未结算"), this);
     m_unsettled->setObjectName(QStringLiteral("CheckBox1"));
     add("编        号：", m_personNo);

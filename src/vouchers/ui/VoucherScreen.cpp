@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/Prompter.h"
 #include "base/ui/CharacterFilter.h"
+#include "base/ui/DateBox.h"
 #include "base/ui/EnterToNextFilter.h"
 #include "base/ui/InputLimit.h"
 #include "base/ui/ShowOutcome.h"
@@ -93,10 +94,7 @@ VoucherScreen::VoucherScreen(const Setup& setup, QWidget* parent)
     m_info = new QGridLayout;
     m_hospital = new QComboBox(this);
     m_hospital->setObjectName(QStringLiteral("lcbYymc"));
-    m_date = new QDateEdit(this);
-    m_date->setObjectName(QString::fromLatin1(setup.dateName));
-    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_date->setCalendarPopup(true);
+    m_date = NewDateBox(this, setup.dateName);
     m_saveHeader = new QPushButton(traits().headerButton, this);
     m_saveHeader->setObjectName(QStringLiteral("Button1"));
     m_addLine = button(setup.addLineCaption, "Button6", this);
@@ -208,12 +206,6 @@ void VoucherScreen::finishLayout()
     connect(m_settle, &QPushButton::clicked, this, &VoucherScreen::settle);
     connect(m_print, &QPushButton::clicked, this, &VoucherScreen::print);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_lines->view(), &QTableView::doubleClicked, this, &VoucherScreen::deleteLine);
-    if (m_lines->frozenView())
-        connect(m_lines->frozenView(), &QTableView::doubleClicked, this,
-                &VoucherScreen::deleteLine);
-    for (QWidget* w : findChildren<QWidget*>())
-        w->installEventFilter(this);
 
     // what the screen shows when it opens
     try {
@@ -226,6 +218,12 @@ void VoucherScreen::finishLayout()
     m_date->setDate(Clock::today());
     showLines(0);
     m_lines->setFrozenColumns(3);
+    // a double-click or Delete on a line, in the frozen columns too, deletes it
+    for (QTableView* v : {m_lines->view(), m_lines->frozenView()})
+        if (v)
+            connect(v, &QTableView::doubleClicked, this, &VoucherScreen::deleteLine);
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
     updateButtons();
     m_number->setFocus();
 }
@@ -419,21 +417,22 @@ void VoucherScreen::pickItem()
     m_price->setText(QString::number(item->dj.toDouble(), 'g', 15));
     m_total->setText(QStringLiteral("0"));
     m_quantity->setText(traits().presetQuantity);
-    // the quantity is typed next, over the preset one
-    m_quantity->setFocus();
+    // the price may be changed first; Enter then moves to the quantity, typed over the preset
+    m_price->setFocus();
+    m_price->selectAll();
     m_quantity->selectAll();
 }
 
 void VoucherScreen::addLine()
 {
     const VoucherSession::State state = m_session.state();
-    if (m_setup.emptyQuantityIgnored && m_quantity->text().trimmed().isEmpty() &&
-        state != VoucherSession::State::New)
-        return;
+    // without a picked item the button picks one; an empty quantity adds nothing
     if (state != VoucherSession::State::New && state != VoucherSession::State::Settled && !m_item) {
-        ShowInfo(QStringLiteral("请先选择医疗项目"));
+        openItemPicker();
         return;
     }
+    if (m_quantity->text().trimmed().isEmpty() && state != VoucherSession::State::New)
+        return;
     LineRule::Amounts amounts;
     const ServiceOutcome added = m_session.addLine(m_item.value_or(PickedItem{}), m_price->text(),
                                                    m_quantity->text(), &amounts);
@@ -448,6 +447,8 @@ void VoucherScreen::addLine()
         return;
     }
     m_total->setText(traits().amountText(amounts.medicalCost));
+    // the item's line is written: the button does not add it again
+    m_item.reset();
     showLines(m_session.serialNumber());
     clearTotals();
     updateButtons();
@@ -464,10 +465,14 @@ void VoucherScreen::addLine()
 void VoucherScreen::deleteLine()
 {
     const int row = m_lines->currentRow();
-    if (row < 0 || m_session.state() == VoucherSession::State::Settled ||
-        !ask(traits().deleteQuestion))
+    if (row < 0 || m_session.state() == VoucherSession::State::Settled)
         return;
     const qint64 lineNo = m_lines->currentValue(traits().lineNo).toLongLong();
+    if (!ask(traits().deleteQuestion +
+             QStringLiteral("\n%1（明细编号 %2）")
+                 .arg(m_lines->currentValue(QStringLiteral("xmmc")).toString())
+                 .arg(lineNo)))
+        return;
     const ServiceOutcome deleted = m_session.deleteLine(lineNo);
     if (!deleted.ok)
         ShowOutcome(deleted);
@@ -536,11 +541,16 @@ bool VoucherScreen::enterIn(QWidget* w)
 {
     if (enterInHeader(w))
         return true;
-    if (w == m_date || m_date->isAncestorOf(w))
+    if (w == m_number)
+        m_searchNumber->setFocus();
+    else if (w == m_searchName)
+        m_searchByName->setFocus();
+    else if (w == m_date || m_date->isAncestorOf(w))
         m_saveHeader->setFocus();
-    else if (w == m_price)
+    else if (w == m_price) {
         m_quantity->setFocus();
-    else if (w == m_quantity)
+        m_quantity->selectAll();
+    } else if (w == m_quantity)
         addLine();
     else
         return EnterToNextFilter::pressFocusedButton(this);
@@ -558,6 +568,11 @@ bool VoucherScreen::eventFilter(QObject* watched, QEvent* event)
             return enterIn(w);
         if (m_setup.escapeKeepsOpen && key->key() == Qt::Key_Escape && w->window() == this)
             return true;
+        if (key->key() == Qt::Key_Delete && w &&
+            (w == m_lines->view() || w == m_lines->frozenView())) {
+            deleteLine();
+            return true;
+        }
     }
     if (event->type() == QEvent::FocusIn) {
         // the operator entering a box (not the window getting the keyboard back) opens the

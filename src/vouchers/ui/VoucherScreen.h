@@ -60,9 +60,8 @@ protected:
         const char* settleCaption;
         const char* infoCaption; // the header's group box
         QList<Total> totals;
-        bool escapeKeepsOpen;      // Esc does not close the screen in the middle of a claim
-        bool emptyQuantityIgnored; // Enter on an empty quantity adds nothing, silently
-        bool capAsksOkCancel;      // the preview's message comes in an OK/Cancel box
+        bool escapeKeepsOpen; // Esc does not close the screen in the middle of a claim
+        bool capAsksOkCancel; // the preview's message comes in an OK/Cancel box
     };
     VoucherScreen(const Setup& setup, QWidget* parent);
     // Lays the header's labelled fields out in m_info, `cellsPerRow` cells a row; the hospital
