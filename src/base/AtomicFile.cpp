@@ -131,9 +131,11 @@ private:
 AtomicFile::AtomicFile(const QString& target, Replace replace) : m_replace(replace)
 {
     // a link is followed, so that the file it points at is replaced rather than the link
+    // (a regular file only: the link is refused)
     const QFileInfo info(target);
-    m_target =
-        info.isSymLink() && info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    m_target = replace != Replace::RegularFile && info.isSymLink() && info.exists()
+                   ? info.canonicalFilePath()
+                   : info.absoluteFilePath();
 }
 
 AtomicFile::~AtomicFile()
@@ -168,6 +170,9 @@ bool AtomicFile::open()
         return fail(QStringLiteral("目录不存在：%1").arg(shown(info.absolutePath())));
     if (m_replace == Replace::Never && info.exists())
         return fail(QStringLiteral("文件已经存在，不会覆盖：%1").arg(shown(m_target)));
+    if (m_replace == Replace::RegularFile)
+        if (const QString why = notRegularFile(m_target); !why.isEmpty())
+            return fail(why);
     QByteArray pattern = QFile::encodeName(info.absoluteDir().filePath(
         QStringLiteral(".") + info.fileName() + QStringLiteral(".XXXXXX")));
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
@@ -252,7 +257,10 @@ bool AtomicFile::commit()
     if (::chmod(temp.constData(), mode) != 0)
         return failErrno(writeFailed, errno);
 
-    if (m_replace == Replace::Existing) {
+    if (m_replace == Replace::RegularFile)
+        if (const QString why = notRegularFile(m_target); !why.isEmpty())
+            return fail(why);
+    if (m_replace != Replace::Never) {
         if (::rename(temp.constData(), target.constData()) != 0)
             return failErrno(writeFailed, errno);
     } else {
@@ -303,6 +311,21 @@ bool AtomicFile::writeWhole(const QString& target, const QByteArray& data, QStri
     if (error)
         *error = f.errorString();
     return false;
+}
+
+QString AtomicFile::notRegularFile(const QString& path)
+{
+    struct stat st
+    {
+    };
+    // lstat: a link is looked at, not the file it points at
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return {};
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("这是一个符号链接，不会写入：%1").arg(shown(path));
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("这是一个文件夹，不是文件：%1").arg(shown(path));
+    return QStringLiteral("这不是普通文件（设备或管道），不会写入：%1").arg(shown(path));
 }
 
 void AtomicFile::setWriteLimitForTesting(qint64 bytes)

@@ -23,6 +23,10 @@ public:
     {
         Existing, // the usual case: the new file replaces an older one
         Never,    // refuse when the target exists, also when it appeared during the writing
+        // Replaces a regular file only: a symbolic link is neither followed nor replaced, and
+        // a folder, device or pipe under the name is refused, also one that appeared during
+        // the writing (a file the operator names for an export or a print).
+        RegularFile,
     };
 
     explicit AtomicFile(const QString& target, Replace replace = Replace::Existing);
@@ -57,6 +61,10 @@ public:
     // Writes `data` to `target` in one go; false with a reason in `error`.
     static bool writeWhole(const QString& target, const QByteArray& data, QString* error,
                            mode_t mode = mode_t(-1));
+
+    // Why `path` is not a file that may be replaced as a regular file (it is a symbolic link,
+    // a folder, a device or a pipe); empty when it is one or does not exist.
+    static QString notRegularFile(const QString& path);
 
     // Tests on a machine where no small file system can be mounted: every file written from
     // now on fails with "no space left" once it would grow past `bytes` (negative: no limit).

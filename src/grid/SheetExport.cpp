@@ -1,19 +1,16 @@
 #include "grid/SheetExport.h"
 
 #include "base/AtomicFile.h"
-#include "base/DataFolder.h"
 #include "base/Money.h"
 #include "db/Database.h"
+#include "db/OutputTarget.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlRecord>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 namespace {
@@ -90,7 +87,7 @@ QString csvField(const QString& text)
 bool writeCsv(const QString& path, const QList<GridColumn>& columns,
               const SheetExport::RowSource& rows, QString* error)
 {
-    AtomicFile f(path);
+    AtomicFile f(path, AtomicFile::Replace::RegularFile);
     if (!f.open() || !f.write("\xEF\xBB\xBF"))
         return fail(error, f.errorString());
     QStringList line;
@@ -226,7 +223,7 @@ private:
 bool writeXlsx(const QString& path, const QList<GridColumn>& columns,
                const SheetExport::RowSource& rows, QString* error)
 {
-    AtomicFile file(path);
+    AtomicFile file(path, AtomicFile::Replace::RegularFile);
     if (!file.open())
         return fail(error, file.errorString());
     lxw_error status = LXW_NO_ERROR;
@@ -267,53 +264,12 @@ bool writeXlsx(const QString& path, const QList<GridColumn>& columns,
     return true;
 }
 
-// Why the target may not be written: the operator may not replace it, or it is one of the
-// program's own files (the open database above all). Empty when it may.
-QString targetProblem(const QString& path)
-{
-    const QFileInfo target(path);
-    const QString shown = QDir::toNativeSeparators(target.absoluteFilePath());
-    if (target.isDir())
-        return QStringLiteral("这是一个文件夹，不是文件：%1").arg(shown);
-    const QString real = target.exists() ? target.canonicalFilePath() : target.absoluteFilePath();
-    if (Database::isOpen() && Database::backend() == Backend::Sqlite) {
-        const QFileInfo db(Database::connection().databaseName());
-        const QString dbPath = db.exists() ? db.canonicalFilePath() : db.absoluteFilePath();
-        // the database and its journal files
-        if (real == dbPath || real.startsWith(dbPath + QLatin1Char('-')))
-            return QStringLiteral("不能覆盖正在使用的数据库：%1").arg(shown);
-    }
-    if (!DataFolder::current().isEmpty()) {
-        const QFileInfo data(DataFolder::current());
-        const QString dataPath = data.exists() ? data.canonicalFilePath() : data.absoluteFilePath();
-        const QString folder = QFileInfo(real).absolutePath();
-        static const QStringList own = {QStringLiteral("js.db"), QStringLiteral("js.ini"),
-                                        QStringLiteral("Grid.ini"), QStringLiteral("list.ini")};
-        // any file of the data folder, one of its own names, anything in its subfolders
-        const bool refused =
-            folder == dataPath
-                ? target.exists() || own.contains(target.fileName(), Qt::CaseInsensitive)
-                : folder.startsWith(dataPath + QLatin1Char('/'));
-        if (refused)
-            return QStringLiteral("不能覆盖数据目录中的文件：%1").arg(shown);
-    }
-    if (target.exists()) {
-        // also for root, whom access() lets write anything
-        const QByteArray name = QFile::encodeName(real);
-        struct stat st = {};
-        if (::stat(name.constData(), &st) == 0 &&
-            ((st.st_mode & 0222) == 0 || ::access(name.constData(), W_OK) != 0))
-            return QStringLiteral("文件是只读的，不能覆盖：%1").arg(shown);
-    }
-    return {};
-}
-
 } // namespace
 
 bool SheetExport::write(const QString& path, const QList<GridColumn>& columns,
                         const RowSource& rows, QString* error)
 {
-    if (const QString why = targetProblem(path); !why.isEmpty())
+    if (const QString why = OutputTarget::problem(path); !why.isEmpty())
         return fail(error, why);
     // the name's extension decides the format; no other format is written under its name
     if (path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))

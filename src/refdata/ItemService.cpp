@@ -168,6 +168,11 @@ std::optional<Item> ItemService::load(qint64 bh)
     return item;
 }
 
+QString ItemService::priceRefusal()
+{
+    return QStringLiteral("单价必须是0到9999.99之间的数，最多2位小数！");
+}
+
 ServiceOutcome ItemService::check(const Item& item)
 {
     if (item.mc.trimmed().isEmpty())
@@ -183,9 +188,8 @@ ServiceOutcome ItemService::check(const Item& item)
         return refusal(QStringLiteral("自付比例必须是0到1之间的数，最多4位小数！"),
                        QStringLiteral("zfbl"));
     const auto price = scaledNumber(item.dj, 2);
-    if (!price || *price >= 1000000)
-        return refusal(QStringLiteral("单价必须是0到9999.99之间的数，最多2位小数！"),
-                       QStringLiteral("dj"));
+    if (!price || *price > MaxPriceCents)
+        return refusal(priceRefusal(), QStringLiteral("dj"));
     return ServiceOutcome::done();
 }
 

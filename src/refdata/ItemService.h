@@ -38,6 +38,10 @@ ListQuery search(const QString& name, const QString& pinyin, const QString& cls)
 // The classes the editor offers, in order.
 QStringList classes();
 std::optional<Item> load(qint64 bh);
+// The highest unit price the editor takes, in cents, and its refusal of a price that is not a
+// number from 0 to it with at most 2 decimals (the voucher lines refuse the same prices).
+inline constexpr qint64 MaxPriceCents = 999999;
+QString priceRefusal();
 // The editor's refusals in its order (name, class, ratio, price), then a ratio that is not a
 // number from 0 to 1 with at most 4 decimals and a price that is not a number from 0 to
 // 9999.99 with at most 2 decimals; the field named gets the focus.

@@ -1,5 +1,6 @@
 #include "refdata/PersonService.h"
 
+#include "base/Clock.h"
 #include "db/Database.h"
 #include "db/OperationLog.h"
 #include "db/SqlLike.h"
@@ -61,6 +62,56 @@ SheetImport::Definition personDefinition(qint64 unit)
 }
 
 const QString Caption = QStringLiteral("提示信息");
+
+// The editor's rules between a person's dates (yyyy-MM-dd, empty when none): no birth after
+// today, no work start before the birth.
+enum class DateRule
+{
+    Kept,
+    BornInFuture,
+    WorkBeforeBirth,
+};
+
+DateRule dateRule(const QString& birth, const QString& work)
+{
+    const QDate born = QDate::fromString(birth, QString::fromLatin1(DateText::DateFormat));
+    const QDate started = QDate::fromString(work, QString::fromLatin1(DateText::DateFormat));
+    if (born.isValid() && born > Clock::today())
+        return DateRule::BornInFuture;
+    if (born.isValid() && started.isValid() && started < born)
+        return DateRule::WorkBeforeBirth;
+    return DateRule::Kept;
+}
+
+// The import's refusals of a read row beyond its cells: a category the editor does not offer
+// (one not in rylb) and the editor's date rules.
+QStringList refuseRow(const SheetImport::Definition& d, const QStringList& categories,
+                      const QStringList& values)
+{
+    auto value = [&](const QString& column) {
+        for (int i = 0; i < d.fields.size(); ++i)
+            if (d.fields.at(i).column == column)
+                return values.value(i);
+        return QString();
+    };
+    QStringList reasons;
+    const QString category = value(QStringLiteral("rylb"));
+    if (!category.isEmpty() && !categories.contains(category))
+        reasons << QStringLiteral("人员类别 \"%1\" 不在人员类别表中").arg(category);
+    const QString birth = value(QStringLiteral("cssj"));
+    const QString work = value(QStringLiteral("gzsj"));
+    switch (dateRule(birth, work)) {
+    case DateRule::Kept:
+        break;
+    case DateRule::BornInFuture:
+        reasons << QStringLiteral("出生时间 \"%1\" 晚于今天").arg(birth);
+        break;
+    case DateRule::WorkBeforeBirth:
+        reasons << QStringLiteral("工作时间 \"%1\" 早于出生时间 \"%2\"").arg(work, birth);
+        break;
+    }
+    return reasons;
+}
 
 ServiceOutcome refusal(const QString& text, const QString& field)
 {
@@ -247,6 +298,14 @@ ServiceOutcome PersonService::check(const Person& p)
             return refusal(QString::fromUtf8(d.label) +
                                QStringLiteral("不是有效的日期，请按“年-月-日”输入！"),
                            QString::fromLatin1(d.field));
+    switch (dateRule(*dateText(p.cssj), *dateText(p.gzsj))) {
+    case DateRule::Kept:
+        break;
+    case DateRule::BornInFuture:
+        return refusal(QStringLiteral("出生时间不能晚于今天！"), QStringLiteral("cssj"));
+    case DateRule::WorkBeforeBirth:
+        return refusal(QStringLiteral("参保时间不能早于出生时间！"), QStringLiteral("gzsj"));
+    }
     return ServiceOutcome::done();
 }
 
@@ -292,7 +351,18 @@ QStringList PersonService::importHeaders()
 ImportReport PersonService::importSheet(const QString& path, qint64 unit,
                                         const ImportOptions& options)
 {
-    return SheetImport::run(path, personDefinition(unit), options);
+    SheetImport::Definition d = personDefinition(unit);
+    QStringList known;
+    try {
+        known = categories();
+    } catch (const DatabaseError& e) {
+        ImportReport failed;
+        failed.result = ImportReport::Result::WriteFailed;
+        failed.error = e.text();
+        return failed;
+    }
+    d.refuse = [&d, known](const QStringList& values) { return refuseRow(d, known, values); };
+    return SheetImport::run(path, d, options);
 }
 
 ServiceOutcome PersonService::importOutcome(const ImportReport& r)

@@ -44,7 +44,8 @@ QStringList categories();
 void logOpened();
 std::optional<Person> load(qint64 idbh);
 // The editor's refusals, in its order (name, birth date, category, work date; a date that is
-// not a date), with the field that gets the focus.
+// not a date; a birth date after today; a work date before the birth), with the field that
+// gets the focus.
 ServiceOutcome check(const Person& p);
 // Whether another person than `idbh` already has this (trimmed, non-empty) ID number.
 bool idNumberTaken(const QString& gmsfhm, qint64 idbh);
@@ -59,7 +60,9 @@ QStringList importHeaders();
 // Imports the persons of a sheet into the unit: headers 姓名, 性别, 人员类别, 身份证号,
 // 出生时间, 工作时间, 退休时间, 是否止付, 止付原因 in any order (others ignored); a row whose
 // trimmed ID number a stored person (or an earlier row) already has is a duplicate; an empty
-// ID number never is. Updating a duplicate moves the person into the unit.
+// ID number never is. Updating a duplicate moves the person into the unit. As in the editor, a
+// row is refused for a category not in table rylb, a birth date after today or a work date
+// before the birth.
 ImportReport importSheet(const QString& path, qint64 unit, const ImportOptions& options);
 // The messages of the screen: "导入个人信息完成" when done, the failure of a write, the
 // file that cannot be read, the sheet without rows.

@@ -232,6 +232,8 @@ ImportReport SheetImport::run(const QString& path, const Definition& definition,
         }
         QStringList reasons;
         QStringList values = checkRow(row, definition.fields, at, columnDefs, &reasons);
+        if (reasons.isEmpty() && definition.refuse)
+            reasons = definition.refuse(values);
         if (!reasons.isEmpty()) {
             report.refused << ImportRefusal{row.number, reasons.join(QStringLiteral("; "))};
             continue;

@@ -37,6 +37,10 @@ struct Definition
     QVariantList fixedValues;
     // The unit column of the table, when updating a record may move it to fixedValues' unit.
     QString unitColumn;
+    // The reasons a row whose cells were all read is refused for, from its values in field
+    // order (dates as yyyy-MM-dd, empty when none): the rules between fields and against
+    // stored lists. Empty when the row is taken.
+    std::function<QStringList(const QStringList& values)> refuse;
     // Fills, in field order, the values a checked row left empty that follow from the others.
     std::function<void(QStringList& values)> complete;
     // Fills the question, caption and description of a duplicate.

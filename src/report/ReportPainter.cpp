@@ -1,6 +1,7 @@
 #include "report/ReportPainter.h"
 
 #include "base/AtomicFile.h"
+#include "db/OutputTarget.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,7 +135,14 @@ bool ReportPainter::paintAll(QPagedPaintDevice& device, const ReportDocument& do
 
 bool ReportPainter::writePdf(const ReportDocument& doc, const QString& path, QString* error)
 {
-    AtomicFile file(path);
+    // the program's own files, special files, links and files that are no PDF stay as they are
+    if (const QString why = OutputTarget::problem(path, OutputTarget::Existing::Pdf);
+        !why.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    AtomicFile file(path, AtomicFile::Replace::RegularFile);
     bool painted = file.open();
     if (painted) {
         QPdfWriter pdf(file.device());

@@ -17,7 +17,9 @@ void paintOp(QPainter& painter, const ReportDrawOp& op, double pixelsPerMm);
 // Draws every page on a paged device (a printer or a PDF writer), one device page each, with
 // the report's page size and no margins of the device's own.
 bool paintAll(QPagedPaintDevice& device, const ReportDocument& doc);
-// Writes the report as a PDF file with its fonts embedded; false with a reason on failure.
+// Writes the report as a PDF file with its fonts embedded; false with a reason on failure. A
+// target OutputTarget refuses (the program's own files, a link, a special file, an existing
+// file that is no PDF) is left as it is.
 bool writePdf(const ReportDocument& doc, const QString& path, QString* error);
 // Makes sure the report font is available (loads it from its file when the font database
 // does not list it).

@@ -2,16 +2,21 @@
 
 #include "base/Clock.h"
 #include "base/OperatorContext.h"
+#include "base/TextRoutines.h"
 #include "db/Database.h"
 #include "db/OperationLog.h"
 #include "db/SqlLike.h"
 #include "policy/Eligibility.h"
+#include "refdata/ItemService.h"
 
 #include <tuple>
 
 namespace {
 const QString Yes = QStringLiteral("是");
 const QString No = QStringLiteral("否");
+// The expense dates a voucher takes; a date outside is a typing error (a lost digit or sign).
+const QDate FirstExpenseDate(1900, 1, 1);
+const QDate LastExpenseDate(2100, 12, 31);
 
 ServiceOutcome databaseFailure(const DatabaseError& e, const QString& prefix)
 {
@@ -189,6 +194,11 @@ ServiceOutcome VoucherSession::checkHeader(VoucherKind kind, const VoucherHeader
     if (!in.expenseDate.isValid())
         return ServiceOutcome::refused(QStringLiteral("%1不是有效的日期").arg(k.dateLabel),
                                        k.visitColumn);
+    if (in.expenseDate < FirstExpenseDate || in.expenseDate > LastExpenseDate)
+        return ServiceOutcome::refused(QStringLiteral("%1须在%2到%3之间")
+                                           .arg(k.dateLabel, DateText::fromDate(FirstExpenseDate),
+                                                DateText::fromDate(LastExpenseDate)),
+                                       k.visitColumn);
     try {
         const QVariant type = QueryScalar(
             QStringLiteral("select yylx from ddyljg where mc = ? order by bh limit 1"), {hospital});
@@ -211,6 +221,10 @@ ServiceOutcome VoucherSession::priceLine(VoucherKind kind, const PickedItem& ite
         return ServiceOutcome::refused(QStringLiteral("请输入单价"), QStringLiteral("dj"));
     if (quantityText.trimmed().isEmpty())
         return ServiceOutcome::refused(QStringLiteral("请输入数量"), QStringLiteral("sl"));
+    // a price the item editor would not take is refused with its message, before any sum
+    if (const auto price = RoundMoneyText(priceText);
+        price && (*price < Money() || price->cents() > ItemService::MaxPriceCents))
+        return ServiceOutcome::refused(ItemService::priceRefusal(), QStringLiteral("dj"));
     const LineRule::Input line{item.xmlb, item.zfbl, priceText, quantityText};
     QString why;
     // the general rule's checks of the typed price and quantity hold for both kinds
@@ -219,7 +233,7 @@ ServiceOutcome VoucherSession::priceLine(VoucherKind kind, const PickedItem& ite
         return ServiceOutcome::refused(why, why.startsWith(QStringLiteral("数量"))
                                                 ? QStringLiteral("sl")
                                                 : QStringLiteral("dj"));
-    if (typed->unitPrice < Money() || typed->quantity < 0)
+    if (typed->quantity < 0)
         return ServiceOutcome::refused(QStringLiteral("单价和数量不能为负数"),
                                        QStringLiteral("dj"));
     try {

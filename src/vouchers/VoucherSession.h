@@ -105,11 +105,13 @@ public:
     // The persons whose ID number is exactly the text.
     static QList<qint64> personsWithIdNumber(const QString& idNumber);
     // The refusals of a header: no hospital, a hospital that is not designated, a text longer
-    // than its column, no valid date; `hospitalType` receives the hospital's type.
+    // than its column, no valid date, a date before 1900 or after 2100; `hospitalType`
+    // receives the hospital's type.
     static ServiceOutcome checkHeader(VoucherKind kind, const VoucherHeaderInput& input,
                                       QString* hospitalType = nullptr);
     // Prices a line without writing it: the refusal of an empty, malformed or negative price or
-    // quantity, or the amounts (an outpatient line with the current year's ratio K).
+    // quantity, a price above the item editor's 9999.99 (with the editor's message), or the
+    // amounts (an outpatient line with the current year's ratio K).
     static ServiceOutcome priceLine(VoucherKind kind, const PickedItem& item,
                                     const QString& priceText, const QString& quantityText,
                                     LineRule::Amounts* amounts);

@@ -177,6 +177,18 @@ void TestClaimCommand::refusals_data()
     QTest::newRow("doctor too long")
         << QStringList{"--doctor", "一二三四五六七八九"} << "医师不能超过8个字符！";
     QTest::newRow("unknown type") << QStringList{"--type", "牙科"} << "费用类型不存在：牙科";
+    QTest::newRow("date with a minus sign")
+        << QStringList{"--date", "-2026-01-01"} << "须在1900-01-01到2100-12-31之间";
+    QTest::newRow("date before 1900")
+        << QStringList{"--date", "1899-12-31"} << "须在1900-01-01到2100-12-31之间";
+    QTest::newRow("date after 2100")
+        << QStringList{"--date", "2101-01-01"} << "须在1900-01-01到2100-12-31之间";
+    QTest::newRow("price above the item editor's")
+        << QStringList{"--line", "ITEM:1:10000"} << "单价必须是0到9999.99之间的数，最多2位小数！";
+    QTest::newRow("absurd price") << QStringList{"--line", "ITEM:1:9999999999"}
+                                  << "单价必须是0到9999.99之间的数，最多2位小数！";
+    QTest::newRow("negative price")
+        << QStringList{"--line", "ITEM:1:-5"} << "单价必须是0到9999.99之间的数，最多2位小数！";
     // --settle alone settles an open voucher; a person without one gets no empty voucher
     QTest::newRow("settle without lines, nothing open")
         << QStringList{"--line", "REMOVE"} << "此人没有未结算的住院报销单";

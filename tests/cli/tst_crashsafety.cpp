@@ -237,7 +237,7 @@ QStringList TestCrashSafety::prepare(const QString& action, const QString& base)
         QByteArray text =
             "身份证号,姓名,性别,人员类别,出生时间,工作时间,退休时间,是否止付,止付原因\n";
         for (int i = 1; i <= ImportRows; ++i)
-            text += QStringLiteral("92%1,新职工%2,女,在职,1990-01-01,2015-07-01,,否,\n")
+            text += QStringLiteral("92%1,新职工%2,女,在职职工,1990-01-01,2015-07-01,,否,\n")
                         .arg(i, 16, 10, QLatin1Char('0'))
                         .arg(i)
                         .toUtf8();

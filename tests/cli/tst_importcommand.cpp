@@ -16,6 +16,8 @@ private Q_SLOTS:
     void personsEachFormatThenSkip_data();
     void personsEachFormatThenSkip();
     void refusedRowsAndStop();
+    void personRules_data();
+    void personRules();
     void items();
     void exportLists_data();
     void exportLists();
@@ -75,6 +77,10 @@ void TestImportCommand::initTestCase()
     for (const char* unit : {"一厂", "二厂", "三厂", "四厂"})
         RunScratchSql(QStringLiteral("insert into dwxx (dwmc, dwjc) values (?, ?)"),
                       {QString::fromUtf8(unit), QString::fromUtf8(unit)});
+    // the person categories of the sheets, entered in 人员类别 before the first import
+    for (const char* category : {"在职", "退休"})
+        RunScratchSql(QStringLiteral("insert into rylb (rylb) values (?)"),
+                      {QString::fromUtf8(category)});
     Database::close();
 }
 
@@ -142,6 +148,41 @@ void TestImportCommand::refusedRowsAndStop()
                                  "added 0, updated 0, skipped 0, refused 0")
                       .arg(countRows("select idbh from grxx where gmsfhm = 'X1'")));
     QCOMPARE(countRows("select count(*) from grxx where dwid = 4"), 2);
+}
+
+void TestImportCommand::personRules_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("category not in the code table")
+        << "丁,男,临时工,R1,1980-01-01,2000-01-01,,否,"
+        << "第2行：人员类别 \"临时工\" 不在人员类别表中";
+    QTest::newRow("born in 2999") << "丁,男,在职,R2,2999-01-01,,,否,"
+                                  << "第2行：出生时间 \"2999-01-01\" 晚于今天";
+    QTest::newRow("work starts before birth")
+        << "丁,男,在职,R3,1980-01-01,1979-12-31,,否,"
+        << "第2行：工作时间 \"1979-12-31\" 早于出生时间 \"1980-01-01\"";
+}
+
+// A row the person editor could not have saved is refused with its row and reason, exit 1,
+// and nothing is written.
+void TestImportCommand::personRules()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, refusal);
+    const QString csv = m_dir.filePath(QStringLiteral("rules.csv"));
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write((QStringLiteral("姓名,性别,人员类别,身份证号,出生时间,工作时间,退休时间,是否止付,"
+                            "止付原因\n") +
+             row + QStringLiteral("\n"))
+                .toUtf8());
+    f.close();
+    const int before = countRows("select count(*) from grxx");
+    QString out;
+    QCOMPARE(run({"import", "persons", csv, "--unit", "4"}, &out), 1);
+    QCOMPARE(out, refusal + QStringLiteral("\nadded 0, updated 0, skipped 0, refused 1"));
+    QCOMPARE(countRows("select count(*) from grxx"), before);
 }
 
 void TestImportCommand::items()

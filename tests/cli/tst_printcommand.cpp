@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // quenloctl print, run as a program on a demo data folder; the PDFs are read back.
@@ -23,6 +24,8 @@ private Q_SLOTS:
     void badInput();
     void dataFolderChecks();
     void exportNeverReplacesTheDatabase();
+    void targetsRefused_data();
+    void targetsRefused();
 
 private:
     int run(const QStringList& args, QString* err = nullptr);
@@ -210,6 +213,153 @@ void TestPrintCommand::exportNeverReplacesTheDatabase()
     // elsewhere the export works
     QString err;
     QCOMPARE(run({"export", "units", m_dir.filePath(QStringLiteral("units.csv"))}, &err), 0);
+}
+
+namespace {
+// What lies at a path, without following a link: "absent", "link to X", "pipe", "folder" or
+// "file: BYTES".
+QString state(const QString& path)
+{
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("absent");
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("link to ") + QFile::symLinkTarget(path);
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("pipe");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("folder");
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QStringLiteral("file: ") + QString::fromLatin1(f.readAll())
+                                       : QStringLiteral("unreadable");
+}
+} // namespace
+
+void TestPrintCommand::targetsRefused_data()
+{
+    QTest::addColumn<QString>("command"); // template, voucher or export
+    QTest::addColumn<QString>("target");  // DATA/ the data folder, OUT/ a folder of the operator's
+    QTest::addColumn<QString>("make");    // what is there before: "", file, pdf, pipe, folder, link
+    QTest::addColumn<QString>("refusal"); // empty: written
+    const QString data = QStringLiteral("不能覆盖数据目录中的文件");
+    QTest::newRow("print over the database") << "template"
+                                             << "DATA/js.db"
+                                             << "" << data;
+    QTest::newRow("print a voucher over the database") << "voucher"
+                                                       << "DATA/js.db"
+                                                       << "" << data;
+    QTest::newRow("print over the write-ahead log") << "template"
+                                                    << "DATA/js.db-wal"
+                                                    << "" << data;
+    QTest::newRow("print over the shared memory file") << "template"
+                                                       << "DATA/js.db-shm"
+                                                       << "" << data;
+    QTest::newRow("print over the journal") << "template"
+                                            << "DATA/js.db-journal"
+                                            << "" << data;
+    QTest::newRow("print over the settings") << "template"
+                                             << "DATA/js.ini"
+                                             << "" << data;
+    QTest::newRow("print into the templates") << "template"
+                                              << "DATA/reports/x.pdf"
+                                              << "" << data;
+    QTest::newRow("print over a text file") << "template"
+                                            << "OUT/notes.pdf"
+                                            << "file"
+                                            << "已有的文件不是PDF文件，不会覆盖";
+    QTest::newRow("print over an earlier PDF") << "template"
+                                               << "OUT/old.pdf"
+                                               << "pdf"
+                                               << "";
+    QTest::newRow("print into a pipe") << "template"
+                                       << "OUT/pipe.pdf"
+                                       << "pipe"
+                                       << "不是普通文件";
+    QTest::newRow("print onto a folder") << "template"
+                                         << "OUT/dir.pdf"
+                                         << "folder"
+                                         << "文件夹";
+    QTest::newRow("print through a link to a PDF") << "template"
+                                                   << "OUT/link.pdf"
+                                                   << "link"
+                                                   << "符号链接";
+    QTest::newRow("export into a pipe") << "export"
+                                        << "OUT/pipe.csv"
+                                        << "pipe"
+                                        << "不是普通文件";
+    QTest::newRow("export through a link") << "export"
+                                           << "OUT/link.csv"
+                                           << "link"
+                                           << "符号链接";
+    QTest::newRow("export over the shared memory file") << "export"
+                                                        << "DATA/js.db-shm"
+                                                        << ""
+                                                        << "不能覆盖正在使用的数据库";
+}
+
+// print and export refuse the data folder's files, special files and links, and print an
+// existing file that is no PDF, with exit status 1 and the target as it was.
+void TestPrintCommand::targetsRefused()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, target);
+    QFETCH(QString, make);
+    QFETCH(QString, refusal);
+    QTemporaryDir out;
+    QString path = target;
+    path.replace(QStringLiteral("DATA/"), m_folder + QLatin1Char('/'))
+        .replace(QStringLiteral("OUT/"), out.path() + QLatin1Char('/'));
+    // the file a link points at: a PDF written earlier, which must stay as it is
+    const QString linked = out.filePath(QStringLiteral("linked.pdf"));
+    const QByteArray pdf = "%PDF-1.4 written earlier\n%%EOF\n";
+    auto write = [](const QString& file, const QByteArray& bytes) {
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    if (make == QLatin1String("file"))
+        QVERIFY(write(path, "notes of the day\n"));
+    else if (make == QLatin1String("pdf"))
+        QVERIFY(write(path, pdf));
+    else if (make == QLatin1String("pipe"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (make == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+    else if (make == QLatin1String("link"))
+        QVERIFY(write(linked, pdf) && QFile::link(linked, path));
+    const QString before = state(path);
+    const QString linkedBefore = state(linked);
+    const QString database = state(m_folder + QStringLiteral("/js.db"));
+
+    QStringList args;
+    if (command == QLatin1String("export")) {
+        args = {"export", "units", path};
+    } else if (command == QLatin1String("voucher")) {
+        ConnectionSettings s;
+        s.sqliteFile = m_folder + QStringLiteral("/js.db");
+        QVERIFY(Database::open(s));
+        const QString lsh = QueryScalar(QStringLiteral("select min(lsh) from zyzz where sfyjs = ?"),
+                                        {QStringLiteral("是")})
+                                .toString();
+        Database::close();
+        args = {"print", "voucher", lsh, "--out", path};
+    } else {
+        args = {"print", "template", "报销单据", "--out", path};
+    }
+    QString err;
+    const int status = run(args, &err);
+    if (refusal.isEmpty()) {
+        QCOMPARE(status, 0);
+        QVERIFY(state(path).startsWith(QStringLiteral("file: %PDF-")));
+        QVERIFY(state(path) != before);
+        return;
+    }
+    QCOMPARE(status, 1);
+    QVERIFY2(err.contains(refusal), qPrintable(err));
+    QCOMPARE(state(path), before);
+    QCOMPARE(state(linked), linkedBefore);
+    QCOMPARE(state(m_folder + QStringLiteral("/js.db")), database);
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QDir(out.path()).entryList(QDir::Files | QDir::System));
 }
 
 QTEST_MAIN(TestPrintCommand)

@@ -1,3 +1,4 @@
+#include "base/Clock.h"
 #include "base/DataFolder.h"
 #include "base/OperatorContext.h"
 #include "db/Database.h"
@@ -13,6 +14,7 @@
 #include "support/ZipMember.h"
 #include "support/ui/ModalDialog.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -35,6 +37,8 @@ private Q_SLOTS:
     void nameSearch();
     void numberSearches();
     void addKeepsTheEditorOpen();
+    void editorDateRules_data();
+    void editorDateRules();
     void typedDates_data();
     void typedDates();
     void duplicateIdNumber_data();
@@ -254,6 +258,54 @@ void TestPersonScreen::addKeepsTheEditorOpen()
     QCOMPARE(logLines(QStringLiteral("职工信息　修改%")).size(), 1);
 }
 
+void TestPersonScreen::editorDateRules_data()
+{
+    QTest::addColumn<QDate>("birth");
+    QTest::addColumn<QDate>("work");
+    QTest::addColumn<QString>("refusal"); // empty: saved
+    QTest::newRow("born today") << QDate(2026, 3, 10) << QDate(2026, 3, 10) << "";
+    QTest::newRow("born tomorrow")
+        << QDate(2026, 3, 11) << QDate(2026, 3, 12) << "出生时间不能晚于今天！";
+    QTest::newRow("work starts on the birth day") << QDate(1980, 5, 5) << QDate(1980, 5, 5) << "";
+    QTest::newRow("work starts the day before birth")
+        << QDate(1980, 5, 5) << QDate(1980, 5, 4) << "参保时间不能早于出生时间！";
+}
+
+// The editor refuses a birth after today and a work start before the birth, focusing the date.
+void TestPersonScreen::editorDateRules()
+{
+    QFETCH(QDate, birth);
+    QFETCH(QDate, work);
+    QFETCH(QString, refusal);
+    QUENLO_INSTALLED_DB(db);
+    Clock::setFixed(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
+    const qint64 unit = addUnit("一厂");
+    RunScratchSql(QStringLiteral("insert into rylb (rylb) values (?)"), {QStringLiteral("在职")});
+    ScriptedPrompter prompter;
+    TgrFrm screen;
+    QVERIFY(screen.chooseUnit(unit));
+    QString focused;
+    ModalDialog<TFrmSjlrGrXxEdit> adding([&](TFrmSjlrGrXxEdit* d) {
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        fill(d, QStringLiteral("赵一"), QStringLiteral("A1"));
+        d->date("cssj")->setDate(birth);
+        d->date("gzsj")->setDate(work);
+        d->postButton()->click();
+        if (QApplication::focusWidget())
+            focused = QApplication::focusWidget()->objectName();
+        d->closeButton()->click();
+    });
+    screen.addPersons();
+    Clock::install(nullptr);
+    QVERIFY(adding.handled());
+    QCOMPARE(prompter.texts(), refusal.isEmpty() ? QStringList() : QStringList{refusal});
+    QCOMPARE(QueryScalar(QStringLiteral("select count(*) from grxx")).toInt(),
+             refusal.isEmpty() ? 1 : 0);
+    if (!refusal.isEmpty())
+        QCOMPARE(focused, refusal.startsWith(QStringLiteral("出生")) ? QStringLiteral("cssj")
+                                                                     : QStringLiteral("gzsj"));
+}
+
 void TestPersonScreen::typedDates_data()
 {
     QTest::addColumn<QString>("typed");
@@ -341,6 +393,7 @@ void TestPersonScreen::importShowsRefusedRowsAndTheImported()
 {
     QUENLO_INSTALLED_DB(db);
     const qint64 unit = addUnit("一厂");
+    RunScratchSql(QStringLiteral("insert into rylb (rylb) values (?)"), {QStringLiteral("在职")});
     ScriptedPrompter prompter;
     TgrFrm screen;
     screen.button("BtnImport")->click();

@@ -1,3 +1,4 @@
+#include "base/Clock.h"
 #include "db/Database.h"
 #include "refdata/ItemService.h"
 #include "refdata/PersonService.h"
@@ -18,6 +19,8 @@ private Q_SLOTS:
     void duplicates();
     void duplicateMovesUnit();
     void refusedRows();
+    void personRules_data();
+    void personRules();
     void formulaCellsInXls();
     void itemsFromEveryFormat_data();
     void itemsFromEveryFormat();
@@ -50,6 +53,14 @@ qint64 addUnit(const char* name)
     return InsertReturningId(QStringLiteral("insert into dwxx (dwmc, dwjc) values (?, ?)"),
                              {QString::fromUtf8(name), QString::fromUtf8(name)},
                              QStringLiteral("idbh"));
+}
+
+// The person categories the sheets use, as the 人员类别 code table holds them.
+void addCategories()
+{
+    for (const char* category : {"在职", "退休"})
+        RunScratchSql(QStringLiteral("insert into rylb (rylb) values (?)"),
+                      {QString::fromUtf8(category)});
 }
 
 qint64 addPerson(qint64 unit, const char* name, const char* id)
@@ -123,6 +134,7 @@ void TestSheetImport::personsFromEveryFormat()
     QFETCH(QString, file);
     QUENLO_INSTALLED_DB(db);
     const qint64 unit = addUnit("一厂");
+    addCategories();
     const ImportReport r = PersonService::importSheet(file, unit, {});
     QVERIFY2(r.result == ImportReport::Result::Done, qPrintable(r.error));
     QCOMPARE(r.summary(), QStringLiteral("added 5, updated 0, skipped 0, refused 0"));
@@ -173,6 +185,7 @@ void TestSheetImport::duplicates()
     QFETCH(QList<int>, askedRows);
     QUENLO_INSTALLED_DB(db);
     const qint64 unit = addUnit("一厂");
+    addCategories();
     const qint64 stored = addPerson(unit, "旧名", "A1");
     const QString file = csv(PersonHeader + QStringLiteral("甲,男,在职,N1,1980-01-01,,,否,\n"
                                                            "乙,男,在职, A1 ,1981-01-01,,,否,\n"
@@ -207,6 +220,7 @@ void TestSheetImport::duplicateMovesUnit()
 {
     QUENLO_INSTALLED_DB(db);
     const qint64 here = addUnit("一厂");
+    addCategories();
     const qint64 there = addUnit("二厂");
     const qint64 id = addPerson(there, "旧名", "A1");
     QList<ImportDuplicate> asked;
@@ -229,6 +243,7 @@ void TestSheetImport::refusedRows()
 {
     QUENLO_INSTALLED_DB(db);
     const qint64 unit = addUnit("一厂");
+    addCategories();
     const ImportReport r = PersonService::importSheet(
         csv(PersonHeader + QStringLiteral("张三,男,在职,1,1960-01-01,,,否,\n"
                                           "李四,男,在职,2,1961-13-45,,,否,\n"
@@ -246,12 +261,53 @@ void TestSheetImport::refusedRows()
     QCOMPARE(count("grxx"), 2);
 }
 
+void TestSheetImport::personRules_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("refusal"); // empty: the row is imported
+    QTest::newRow("category in the code table") << "张三,男,退休,1,1950-01-01,1970-01-01,,否,"
+                                                << "";
+    QTest::newRow("category not in the code table")
+        << "张三,男,临时工,1,1950-01-01,1970-01-01,,否,"
+        << "第2行：人员类别 \"临时工\" 不在人员类别表中";
+    QTest::newRow("born today") << "张三,男,在职,1,2026-03-10,,,否,"
+                                << "";
+    QTest::newRow("born tomorrow") << "张三,男,在职,1,2026-03-11,,,否,"
+                                   << "第2行：出生时间 \"2026-03-11\" 晚于今天";
+    QTest::newRow("born in 2999") << "张三,男,在职,1,2999-01-01,,,否,"
+                                  << "第2行：出生时间 \"2999-01-01\" 晚于今天";
+    QTest::newRow("work starts on the birth day") << "张三,男,在职,1,1980-05-05,1980-05-05,,否,"
+                                                  << "";
+    QTest::newRow("work starts the day before birth")
+        << "张三,男,在职,1,1980-05-05,1980-05-04,,否,"
+        << "第2行：工作时间 \"1980-05-04\" 早于出生时间 \"1980-05-05\"";
+    QTest::newRow("work date without a birth date") << "张三,男,在职,1,,1980-05-04,,否,"
+                                                    << "";
+}
+
+// The import refuses what the person editor refuses: a category it does not offer, a birth
+// after today and a work start before the birth.
+void TestSheetImport::personRules()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, refusal);
+    QUENLO_INSTALLED_DB(db);
+    Clock::setFixed(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
+    const qint64 unit = addUnit("一厂");
+    addCategories();
+    const ImportReport r = PersonService::importSheet(csv(PersonHeader + row + "\n"), unit, {});
+    Clock::install(nullptr);
+    QCOMPARE(r.refusalLines(), refusal.isEmpty() ? QStringList() : QStringList{refusal});
+    QCOMPARE(count("grxx"), refusal.isEmpty() ? 1 : 0);
+}
+
 // Formula cells of an .xls carry the result Excel stored with them: a text formula gives
 // its text, and a boolean result in a date column is refused with its reason.
 void TestSheetImport::formulaCellsInXls()
 {
     QUENLO_INSTALLED_DB(db);
     const qint64 unit = addUnit("一厂");
+    addCategories();
     const ImportReport r = PersonService::importSheet(fixture("persons-formula.xls"), unit, {});
     QCOMPARE(r.refusalLines(), QStringList{"第3行：出生时间 \"TRUE\" 不是日期"});
     QCOMPARE(r.summary(), QStringLiteral("added 1, updated 0, skipped 0, refused 1"));
@@ -353,6 +409,7 @@ void TestSheetImport::writeFailureLeavesNothing()
 {
     QUENLO_INSTALLED_DB(db);
     const qint64 unit = addUnit("一厂");
+    addCategories();
     if (Database::backend() == Backend::Sqlite) {
         RunScratchSql(
             QStringLiteral("create trigger refuse_bad before insert on grxx when "
@@ -393,6 +450,7 @@ void TestSheetImport::cancel()
     QFETCH(int, phase);
     QUENLO_INSTALLED_DB(db);
     const qint64 unit = addUnit("一厂");
+    addCategories();
     QString body = PersonHeader;
     for (int i = 0; i < 2000; ++i)
         body += QStringLiteral("人%1,男,在职,%1,1970-01-01,,,否,\n").arg(i);
@@ -414,6 +472,7 @@ void TestSheetImport::dryRunWritesNothing()
 {
     QUENLO_INSTALLED_DB(db);
     const qint64 unit = addUnit("一厂");
+    addCategories();
     addPerson(unit, "旧名", "33010619800101123X");
     ImportOptions o = answering(DuplicateAnswer::Update);
     o.dryRun = true;
@@ -454,6 +513,7 @@ void TestSheetImport::fileRefused()
     QFETCH(QString, message);
     QUENLO_INSTALLED_DB(db);
     const qint64 unit = addUnit("一厂");
+    addCategories();
     const ImportReport r = PersonService::importSheet(csv(body), unit, {});
     QCOMPARE(int(r.result), result);
     QCOMPARE(r.error, error);
