@@ -287,13 +287,7 @@ ServiceOutcome run(Kind kind, Action action, qint64 lsh)
                 if (action == Action::Restore && !mv.settled) {
                     const VoucherKindTraits& k = Traits(kind);
                     LockPersonRow(mv.person);
-                    const qint64 open =
-                        QueryScalar(QStringLiteral("select min(lsh) from %1 where grbh = ? and "
-                                                   "sfyjs = ? and sfycx = ?%2")
-                                        .arg(k.headerTable, k.openScope()),
-                                    QVariantList{mv.person, No, No} +
-                                        k.openScopeValues(mv.year, mv.expenseType))
-                            .toLongLong();
+                    const qint64 open = k.openVoucherOf(mv.person, mv.year, mv.expenseType);
                     if (open != 0)
                         return ServiceOutcome::refused(
                             m.failurePrefix +

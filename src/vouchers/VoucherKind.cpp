@@ -185,6 +185,16 @@ QVariantList VoucherKindTraits::openScopeValues(int year, const QString& expense
     return general() ? QVariantList{year, expenseType} : QVariantList{};
 }
 
+qint64 VoucherKindTraits::openVoucherOf(qint64 person, int year, const QString& expenseType) const
+{
+    const QString no = QStringLiteral("否");
+    return QueryScalar(QStringLiteral("select min(lsh) from %1 where grbh = ? and sfyjs = ? and "
+                                      "sfycx = ?%2")
+                           .arg(headerTable, openScope()),
+                       QVariantList{person, no, no} + openScopeValues(year, expenseType))
+        .toLongLong();
+}
+
 QString VoucherKindTraits::wrongState() const
 {
     return QStringLiteral("当前%1不能进行此操作").arg(name);

@@ -93,6 +93,8 @@ struct VoucherKindTraits
     // sfycx = ?": a general one of the year and type, an outpatient one of any year.
     QString openScope() const;
     QVariantList openScopeValues(int year, const QString& expenseType) const;
+    // The serial number of the person's open voucher in that scope, 0 when there is none.
+    qint64 openVoucherOf(qint64 person, int year, const QString& expenseType) const;
     QString wrongState() const;
     QString noHeader() const;
     QString alreadySettled() const;

@@ -402,12 +402,7 @@ ServiceOutcome VoucherSession::saveHeader(const VoucherHeaderInput& in)
         // row is locked, so two clerks saving a header for one person never both open one.
         if (!LockPersonRow(m_person.idbh))
             return notFound();
-        const qint64 open =
-            QueryScalar(QStringLiteral("select min(lsh) from %1 where grbh = ? and sfyjs = ? and "
-                                       "sfycx = ?%2")
-                            .arg(m_kind.headerTable, m_kind.openScope()),
-                        QVariantList{m_person.idbh, No, No} + m_kind.openScopeValues(year, m_type))
-                .toLongLong();
+        const qint64 open = m_kind.openVoucherOf(m_person.idbh, year, m_type);
         if (open != 0)
             return ServiceOutcome::refused(
                 QStringLiteral("此人已有未结算的%1，流水号为 %2（已在别处录入），请重新查询此人")
