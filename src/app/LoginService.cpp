@@ -98,6 +98,8 @@ LoginService::Outcome LoginService::attempt(const QString& userText, const QStri
         YearParameterService::readIntoContext();
         Outcome o;
         if (PasswordMatches(stored, password)) {
+            // an older database gets the menu's newer functions before its rights are applied
+            AddNewMenuFunctions();
             o.accepted = true;
             return o;
         }
@@ -125,6 +127,22 @@ void LoginService::loggedIn()
     WriteOperationLog(OperatorContext::current().operatorName + QStringLiteral("登陆系统"));
 }
 
+QStringList LoginService::deniedItems()
+{
+    const int id = OperatorContext::current().operatorId;
+    QSqlQuery q = OpenQuerySql(QStringLiteral("select cd from gn where bh not in "
+                                              "(select gnbh from yhgn where yhbh = ?) order by bh"),
+                               {id});
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString().trimmed();
+    // The built-in administrator always keeps what he needs to manage the others.
+    if (id == 1)
+        for (const QString& name : MenuCatalog::administratorItems())
+            names.removeAll(name);
+    return names;
+}
+
 QList<ServiceOutcome> LoginService::CheckUser(MenuHost& menu)
 {
     QList<ServiceOutcome> notes;
@@ -133,19 +151,9 @@ QList<ServiceOutcome> LoginService::CheckUser(MenuHost& menu)
     QSqlQuery q = OpenQuerySql(QStringLiteral("select gnbh from yhgn where yhbh = ?"), {id});
     if (!q.next())
         notes << info(QStringLiteral("该用户没有分配任何权限！"));
-    q = OpenQuerySql(QStringLiteral("select cd from gn where bh not in "
-                                    "(select gnbh from yhgn where yhbh = ?) order by bh"),
-                     {id});
-    QStringList names;
-    while (q.next())
-        names << q.value(0).toString().trimmed();
-    for (const QString& name : names)
+    for (const QString& name : deniedItems())
         if (!menu.setItemEnabled(name, false))
             notes << info(QStringLiteral("数据库资源与菜单不符，建议管理员运行功能初始化！"));
-    // The built-in administrator always keeps what he needs to manage the others.
-    if (id == 1)
-        for (const QString& name : MenuCatalog::administratorItems())
-            menu.setItemEnabled(name, true);
     return notes;
 }
 

@@ -46,6 +46,11 @@ Outcome failed();
 // throw.
 QList<ServiceOutcome> CheckUser(MenuHost& menu);
 
+// The menu items (component names) the logged-in operator may not use: the functions of gn not
+// granted to him, except the ones the built-in administrator always keeps. An item that gn
+// does not list is not among them.
+QStringList deniedItems();
+
 // The two questions the screen asks, in this order, before RebuildMenu(); each must be
 // answered OK.
 QList<ServiceOutcome> menuInitialisationQuestions();

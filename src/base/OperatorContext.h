@@ -15,6 +15,7 @@ struct OperatorContext
     int outpatientLimit = 0;      // ndxtcs.mzzfxe of the current year, rounded half to even
     int generalLimit = 0;         // ndxtcs.zyzfxe, rounded the same way
     double outpatientRatio = 0.0; // ndxtcs.mzbl of the current year
+    QString origin; // where a command came from ("命令行 user@host"), empty on screens
 
     // Cleared whenever the login dialog is shown; limits and organisation keep their values.
     void clearForLogin()

@@ -18,7 +18,7 @@ int backup(const QStringList& args)
                                           Usage);
         }
     }
-    if (!CliCommand::openDatabase())
+    if (!CliCommand::openDatabase() || !CliCommand::signIn({QStringLiteral("N44")}))
         return 1;
     if (!given) {
         try {

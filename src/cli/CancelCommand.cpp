@@ -1,4 +1,3 @@
-#include "base/OperatorContext.h"
 #include "cli/CliCommand.h"
 #include "db/Database.h"
 #include "vouchers/VoucherCancelService.h"
@@ -37,9 +36,13 @@ int act(Action action, const QStringList& args)
     if (lsh == 0)
         return CliCommand::usageError(
             QStringLiteral("%1: a voucher serial number is required").arg(command), usage);
-    if (!CliCommand::openDatabase())
-        return 1;
     const Kind kind = outpatient ? Kind::Outpatient : Kind::General;
+    const VoucherKindTraits& traits = Traits(kind);
+    // without --yes it only shows what would move and needs no operator
+    if (!CliCommand::openDatabase() ||
+        (yes && !CliCommand::signIn(
+                    {action == Action::Cancel ? traits.cancelMenuItem : traits.restoreMenuItem})))
+        return 1;
     ServiceOutcome refusal;
     std::optional<VoucherCancelService::Movement> mv;
     try {
@@ -67,8 +70,6 @@ int act(Action action, const QStringList& args)
         CliCommand::out(QStringLiteral("nothing changed; add --yes to %1 it").arg(command));
         return 0;
     }
-    // the log line names the command line as the one who acted
-    OperatorContext::current().operatorName = QStringLiteral("命令行");
     const ServiceOutcome done = VoucherCancelService::run(kind, action, lsh);
     if (!done.ok) {
         CliCommand::error(done.message);

@@ -266,11 +266,10 @@ int runClaim(const QStringList& args)
     const auto o = parse(args, &why);
     if (!o)
         return CliCommand::usageError(why, Usage);
-    if (!CliCommand::openDatabase())
+    // vouchers and the log name the operator signed in
+    if (!CliCommand::openDatabase() || !CliCommand::signIn({Traits(o->kind).entryMenuItem}))
         return 1;
     OperatorContext& ctx = OperatorContext::current();
-    // vouchers and the log name the command line as the one who entered them
-    ctx.operatorName = QStringLiteral("命令行");
     int status = 1;
     try {
         ctx.currentYear = YearParameterService::currentYear();

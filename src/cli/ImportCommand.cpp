@@ -59,7 +59,10 @@ int runImport(const QStringList& args)
         return CliCommand::usageError(QStringLiteral("no file given"), Usage);
     if (persons && !unitGiven)
         return CliCommand::usageError(QStringLiteral("import persons needs --unit N"), Usage);
-    if (!CliCommand::openDatabase())
+    // the person screen's or the item screen's right; a dry run changes nothing
+    if (!CliCommand::openDatabase() ||
+        (!options.dryRun &&
+         !CliCommand::signIn({persons ? QStringLiteral("M_Grxx") : QStringLiteral("N55")})))
         return 1;
     if (persons && !PersonService::unitExists(unit)) {
         CliCommand::error(QStringLiteral("there is no unit %1").arg(unit));

@@ -53,6 +53,9 @@ int migrate(const QStringList& args)
     }
     if (!toPostgres)
         return CliCommand::usageError(QStringLiteral("migrate: say --to-postgres"), Usage);
+    // the operator of 数据库设置 signs in on js.db before the server password is read
+    if (!CliCommand::openDatabase() || !CliCommand::signIn({QStringLiteral("M_XtcsDatabaselogin")}))
+        return 1;
     if (passwordFromStdin) {
         QTextStream in(stdin);
         target.password = in.readLine();

@@ -42,7 +42,14 @@ int use(const QStringList& args)
         return CliCommand::usageError(QStringLiteral("use: unknown database kind %1").arg(which),
                                       Usage);
     }
+    // the operator of 数据库设置 signs in on the database the folder is switched to
     QString why;
+    if (!Database::open(s, &why)) {
+        CliCommand::error(QStringLiteral("use: %1").arg(why));
+        return 1;
+    }
+    if (!CliCommand::signIn({QStringLiteral("M_XtcsDatabaselogin")}))
+        return 1;
     if (!ConnectionConfig::setBackend(s.backend, &why)) {
         CliCommand::error(QStringLiteral("use: cannot write js.ini: %1").arg(why));
         return 1;

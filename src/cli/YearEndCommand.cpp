@@ -15,10 +15,9 @@ int yearEnd(const QStringList& args)
         else
             return CliCommand::usageError(QStringLiteral("unexpected argument %1").arg(a), Usage);
     }
-    if (!CliCommand::openDatabase())
+    // without --yes it only says what it would do and needs no operator
+    if (!CliCommand::openDatabase() || (yes && !CliCommand::signIn({QStringLiteral("N14")})))
         return 1;
-    // the log line names the command line as the one who acted
-    OperatorContext::current().operatorName = QStringLiteral("命令行");
     if (!yes) {
         YearEndService::Plan p;
         try {

@@ -1,9 +1,11 @@
 #include "db/Database.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QUrl>
+#include <sys/stat.h>
 
 namespace {
 const QString ConnectionName = QStringLiteral("quenlo");
@@ -23,6 +25,29 @@ bool isBusy(const QString& nativeCode)
 int g_failedStatements = 0;
 QString g_lastFailure;
 
+// The SQLite file the writable connection opened, by path and by identity (device and inode).
+// SQLite goes on writing to a file that was deleted or renamed over while open, so a commit
+// would report success for changes nobody will ever read; every commit first checks that the
+// path still names the file that was opened.
+struct OpenedFile
+{
+    QByteArray path; // empty: nothing to watch (a server, a read-only opening, no connection)
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+OpenedFile g_opened;
+
+// One stat() of the path: true when it still names the file that was opened (or nothing is
+// watched).
+bool openedFileIsInPlace()
+{
+    if (g_opened.path.isEmpty())
+        return true;
+    struct stat st = {};
+    return ::stat(g_opened.path.constData(), &st) == 0 && st.st_dev == g_opened.device &&
+           st.st_ino == g_opened.inode;
+}
+
 QString errorText(const QSqlError& e)
 {
     QString t = e.databaseText().trimmed();
@@ -31,19 +56,31 @@ QString errorText(const QSqlError& e)
     return t;
 }
 
-// The error a refused statement throws, counted (Database::failedStatements()). A SQLite file
-// that stayed locked by another program's writer for the whole wait says so.
-DatabaseError refused(const QSqlError& e)
+// The error a refused operation throws, counted (Database::failedStatements()).
+DatabaseError counted(const QString& text, const QString& sqlState = QString())
 {
     ++g_failedStatements;
-    g_lastFailure = errorText(e);
+    g_lastFailure = text;
+    return DatabaseError(text, sqlState);
+}
+
+// The error a refused statement throws. A SQLite file that stayed locked by another program's
+// writer for the whole wait says so.
+DatabaseError refused(const QSqlError& e)
+{
+    QString text = errorText(e);
     if (g_backend == Backend::Sqlite && isBusy(e.nativeErrorCode()))
-        g_lastFailure =
-            QStringLiteral("另一个程序正在写入数据库，等待 %1 秒后仍未结束，本次操作未完成，"
-                           "请稍后再试（%2）")
-                .arg(BusyTimeoutMs / 1000)
-                .arg(g_lastFailure);
-    return DatabaseError(g_lastFailure, e.nativeErrorCode());
+        text = QStringLiteral("另一个程序正在写入数据库，等待 %1 秒后仍未结束，本次操作未完成，"
+                              "请稍后再试（%2）")
+                   .arg(BusyTimeoutMs / 1000)
+                   .arg(text);
+    return counted(text, e.nativeErrorCode());
+}
+
+DatabaseError fileGone()
+{
+    return counted(QStringLiteral("数据库文件已被删除或替换：%1，本次操作未保存")
+                       .arg(QFile::decodeName(g_opened.path)));
 }
 
 // Runs a statement, prepared with its bound values when it has any (PostgreSQL cannot
@@ -155,6 +192,12 @@ bool Database::open(const ConnectionSettings& s, QString* error)
         // power cut, at the price of one sync per commit.
         if (!s.readOnly)
             q.exec(QStringLiteral("pragma synchronous = full"));
+        // The file SQLite has open (it opened it above): the path as it resolves now. A
+        // read-only opening writes nothing and is not watched.
+        struct stat st = {};
+        const QByteArray path = QFile::encodeName(QFileInfo(s.sqliteFile).absoluteFilePath());
+        if (!s.readOnly && ::stat(path.constData(), &st) == 0)
+            g_opened = {path, st.st_dev, st.st_ino};
     }
     return true;
 }
@@ -223,6 +266,7 @@ void Database::close()
         QSqlDatabase::removeDatabase(ConnectionName);
     }
     g_transactionDepth = 0;
+    g_opened = {};
 }
 
 bool Database::isOpen()
@@ -314,11 +358,22 @@ void Database::commit()
     if (--g_transactionDepth > 0)
         return;
     QSqlDatabase db = connection();
+    // A file deleted or replaced meanwhile: the changes would go to a file no one reads, so
+    // they are undone instead of committed.
+    if (!openedFileIsInPlace()) {
+        db.rollback();
+        throw fileGone();
+    }
     if (!db.commit()) {
         const QSqlError e = db.lastError();
         db.rollback();
         throw refused(e);
     }
+    // A replacement between the check above and the commit is a race we accept: the commit
+    // then went to the old file and cannot be undone, but this second look still reports it
+    // as not saved. One later than this one is no different from any later replacement.
+    if (!openedFileIsInPlace())
+        throw fileGone();
 }
 
 int Database::failedStatements()

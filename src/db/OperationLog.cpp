@@ -14,8 +14,13 @@ QVariantList lineValues(const QString& text)
     const auto* table = Schema::table(QStringLiteral("czrz"));
     const int nameWidth = table->column(QStringLiteral("czy"))->width;
     const int textWidth = table->column(QStringLiteral("cz"))->width;
-    return {OperatorContext::current().operatorName.left(nameWidth), Clock::nowText(),
-            text.left(textWidth)};
+    const OperatorContext& ctx = OperatorContext::current();
+    if (ctx.origin.isEmpty())
+        return {ctx.operatorName.left(nameWidth), Clock::nowText(), text.left(textWidth)};
+    // the text gives way to the origin (only a very long host name is cut)
+    const QString origin = QStringLiteral("（%1）").arg(ctx.origin).left(textWidth / 2);
+    return {ctx.operatorName.left(nameWidth), Clock::nowText(),
+            text.left(textWidth - origin.size()) + origin};
 }
 } // namespace
 

@@ -47,49 +47,65 @@ ServiceOutcome BackupService::storeFolder(const QString& folder)
     return info(QStringLiteral("备份路径设置成功"));
 }
 
+namespace {
+QString extension(Backend backend)
+{
+    return backend == Backend::Postgres ? QStringLiteral(".sql") : QStringLiteral(".db");
+}
+} // namespace
+
 QString BackupService::fileName(const QDate& day, Backend backend)
 {
-    return day.toString(QStringLiteral("yy-MM-dd")) +
-           (backend == Backend::Postgres ? QStringLiteral(".sql") : QStringLiteral(".db"));
+    return day.toString(QStringLiteral("yy-MM-dd")) + extension(backend);
 }
 
-namespace {
-// pg_dump writes a consistent snapshot of the server database into `path`; the reason when it
-// could not.
-QString dumpServer(const QString& path)
+QString BackupService::preRestoreFileName(const QDateTime& now, Backend backend)
 {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
-    if (program.isEmpty())
-        return QStringLiteral("没有找到备份服务器数据库所需的程序pg_dump，请安装PostgreSQL的客户端"
-                              "程序（postgresql-client）后再备份");
+    return QStringLiteral("恢复前-") + now.toString(QStringLiteral("yy-MM-dd-HHmmss")) +
+           extension(backend);
+}
+
+QString BackupService::runServerClient(const QString& program, const QString& purpose,
+                                       const QString& database, const QStringList& args)
+{
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        return QStringLiteral("没有找到%1服务器数据库所需的程序%2，请安装PostgreSQL的客户端"
+                              "程序（postgresql-client）后再%1")
+            .arg(purpose, program);
     const QSqlDatabase db = Database::connection();
-    QProcess dump;
+    QProcess client;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // the password goes through the environment: a command line is visible to every user
     if (!db.password().isEmpty())
         env.insert(QStringLiteral("PGPASSWORD"), db.password());
-    dump.setProcessEnvironment(env);
-    dump.setProcessChannelMode(QProcess::MergedChannels);
-    dump.start(program, {QStringLiteral("--no-password"), QStringLiteral("--host"), db.hostName(),
-                         QStringLiteral("--port"), QString::number(db.port()),
-                         QStringLiteral("--username"), db.userName(), QStringLiteral("--file"),
-                         path, QStringLiteral("--dbname"), db.databaseName()});
-    if (!dump.waitForStarted())
-        return QStringLiteral("pg_dump无法启动：") + dump.errorString();
-    dump.waitForFinished(-1);
-    if (dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0)
-        return QStringLiteral("pg_dump：") + QString::fromLocal8Bit(dump.readAll()).trimmed();
-    return {};
+    client.setProcessEnvironment(env);
+    client.start(path, QStringList{QStringLiteral("--no-password"), QStringLiteral("--host"),
+                                   db.hostName(), QStringLiteral("--port"),
+                                   QString::number(db.port()), QStringLiteral("--username"),
+                                   db.userName(), QStringLiteral("--dbname"), database} +
+                           args);
+    if (!client.waitForStarted())
+        return program + QStringLiteral("无法启动：") + client.errorString();
+    client.waitForFinished(-1);
+    if (client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0)
+        return {};
+    QString why = QString::fromLocal8Bit(client.readAllStandardError()).trimmed();
+    if (why.isEmpty())
+        why = QString::fromLocal8Bit(client.readAllStandardOutput()).trimmed();
+    return program + QStringLiteral("：") + why;
 }
 
+namespace {
 // Removes what a backup killed midway left in the folder: its hidden temporary copy (named as
-// AtomicFile names it, ".yy-MM-dd.db.XXXXXX") and the journal SQLite kept beside it. Only
-// files nothing has written to for an hour go, so a backup running at the same moment keeps
-// its own.
+// AtomicFile names it, ".yy-MM-dd.db.XXXXXX" or ".恢复前-yy-MM-dd-HHmmss.db.XXXXXX") and the
+// journal SQLite kept beside it. Only files nothing has written to for an hour go, so a backup
+// running at the same moment keeps its own.
 void removeStaleTemporaries(const QString& folder)
 {
     static const QRegularExpression temporary(
-        QStringLiteral("^\\.\\d\\d-\\d\\d-\\d\\d\\.(db|sql)\\.[A-Za-z0-9]{6}(-journal)?$"));
+        QStringLiteral("^\\.(恢复前-)?\\d\\d-\\d\\d-\\d\\d(-\\d{6})?\\.(db|sql)\\.[A-Za-z0-9]{6}"
+                       "(-journal)?$"));
     const QDateTime stale = QDateTime::currentDateTimeUtc().addSecs(-3600);
     for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
         if (temporary.match(f.fileName()).hasMatch() && f.lastModified() < stale)
@@ -98,6 +114,11 @@ void removeStaleTemporaries(const QString& folder)
 } // namespace
 
 BackupService::Result BackupService::backUp(const QString& folder)
+{
+    return backUp(folder, fileName(Clock::today(), Database::backend()));
+}
+
+BackupService::Result BackupService::backUp(const QString& folder, const QString& name)
 {
     if (folder.trimmed().isEmpty())
         return {ServiceOutcome::refused(QStringLiteral("备份路径尚未设置")), {}};
@@ -109,14 +130,16 @@ BackupService::Result BackupService::backUp(const QString& folder)
         return copyFailed(QStringLiteral("有未完成的数据库事务"));
     const Backend backend = Database::backend();
     removeStaleTemporaries(folder);
-    const QString target = QDir(folder).absoluteFilePath(fileName(Clock::today(), backend));
+    const QString target = QDir(folder).absoluteFilePath(name);
     AtomicFile file(target);
     // the copy holds what the database holds: readable by its owner only, as js.db is
     file.setMode(0600);
     if (!file.open())
         return copyFailed(file.errorString());
     if (backend == Backend::Postgres) {
-        const QString why = dumpServer(file.temporaryPath());
+        const QString why = runServerClient(QStringLiteral("pg_dump"), QStringLiteral("备份"),
+                                            Database::connection().databaseName(),
+                                            {QStringLiteral("--file"), file.temporaryPath()});
         if (!why.isEmpty()) {
             file.cancel();
             return copyFailed(why);

@@ -11,7 +11,10 @@
 namespace {
 void usage()
 {
-    QString text = QStringLiteral("usage: quenloctl [--data-dir DIR] COMMAND [ARGS]\ncommands:\n");
+    QString text = QStringLiteral(
+        "usage: quenloctl [--data-dir DIR] [--operator N] [--password-stdin] COMMAND [ARGS]\n"
+        "a command that changes data needs an operator (--operator N or QUENLO_OPERATOR) and his "
+        "password (typed, --password-stdin, or QUENLO_PASSWORD)\ncommands:\n");
     for (const auto& c : CliCommand::all())
         text += QStringLiteral("  ") + c.usage + QLatin1Char('\n');
     std::fputs(text.toUtf8().constData(), stderr);
@@ -37,9 +40,15 @@ int main(int argc, char** argv)
     QStringList args = app.arguments().mid(1);
     QString dataDir;
     bool dataDirGiven = false;
+    QStringList operatorOptions; // given before the command's name
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
         const QString opt = args.takeFirst();
-        if (opt == QLatin1String("--data-dir") && !args.isEmpty()) {
+        if (opt == QLatin1String("--operator") && !args.isEmpty()) {
+            operatorOptions << opt << args.takeFirst();
+        } else if (opt.startsWith(QLatin1String("--operator=")) ||
+                   opt == QLatin1String("--password-stdin")) {
+            operatorOptions << opt;
+        } else if (opt == QLatin1String("--data-dir") && !args.isEmpty()) {
             dataDir = args.takeFirst();
             dataDirGiven = true;
         } else if (opt.startsWith(QLatin1String("--data-dir="))) {
@@ -73,6 +82,14 @@ int main(int argc, char** argv)
     for (const auto& c : CliCommand::all()) {
         if (c.name != name)
             continue;
+        // migrate reads the server's password with its own --password-stdin
+        QString wrong = CliCommand::takeOperatorOptions(operatorOptions, false);
+        if (wrong.isEmpty())
+            wrong = CliCommand::takeOperatorOptions(args, c.name == QLatin1String("migrate"));
+        if (!wrong.isEmpty()) {
+            CliCommand::error(wrong);
+            return 2;
+        }
         if (c.access == CliCommand::Access::NoData)
             return c.run(args);
         const QString folder = DataFolder::resolve(dataDir);

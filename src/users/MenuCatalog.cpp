@@ -58,7 +58,8 @@ QList<MenuTopDef> build()
           item("N47", "参保单位报销情况查询", "TFrmCBDWRYQK")}},
         {QStringLiteral("N25"),
          QStringLiteral("帮助"),
-         {item("N43", "关于", "TfrmAbout"), item("N44", "备份数据库", "Tfrmbackup")}},
+         {item("N43", "关于", "TfrmAbout"), item("N44", "备份数据库", "Tfrmbackup"),
+          item("N58", "恢复数据库", "Tfrmrestore")}},
     };
 }
 } // namespace
@@ -73,7 +74,8 @@ const QStringList& MenuCatalog::administratorItems()
 {
     static const QStringList names{QStringLiteral("M_XtcsYhdl"),   QStringLiteral("N4"),
                                    QStringLiteral("M_XtcsExit"),   QStringLiteral("M_XtcsMmxg"),
-                                   QStringLiteral("M_XtcsNdxtcs"), QStringLiteral("N32")};
+                                   QStringLiteral("M_XtcsNdxtcs"), QStringLiteral("N32"),
+                                   QStringLiteral("N58")};
     return names;
 }
 

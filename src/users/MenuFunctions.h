@@ -6,3 +6,8 @@
 void RebuildMenuFunctions();
 // Grants every function of gn to the operator.
 void GrantAllMenuFunctions(int operatorId);
+// An older database's gn lacks the functions the menu gained since it was made: each of them
+// is added, numbered after the highest one and granted to nobody (operator 1 keeps what
+// MenuCatalog::administratorItems() names), so that a new item is not open to every operator.
+// Nothing is written when gn has them all. Failures throw DatabaseError.
+void AddNewMenuFunctions();

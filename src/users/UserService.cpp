@@ -208,7 +208,8 @@ ServiceOutcome UserService::changeOwnPassword(qint64 number, const QString& oldP
     return info(QStringLiteral("用户密码修改成功！"), true);
 }
 
-ServiceOutcome UserService::setPassword(qint64 number, const QString& newPassword)
+ServiceOutcome UserService::setPassword(qint64 number, const QString& newPassword,
+                                        const QString& recoveredBy)
 {
     if (newPassword.trimmed().isEmpty())
         return ServiceOutcome::refused(QStringLiteral("新密码不能为空，请输入新密码！"));
@@ -225,7 +226,12 @@ ServiceOutcome UserService::setPassword(qint64 number, const QString& newPasswor
     } catch (const DatabaseError& e) {
         return ServiceOutcome::failed(QStringLiteral("新密码设置失败！") + e.text());
     }
-    WriteOperationLog(
-        QStringLiteral("修改用户密码　用户编号：%1;用户名称%2").arg(number).arg(name));
+    if (recoveredBy.isEmpty())
+        WriteOperationLog(
+            QStringLiteral("修改用户密码　用户编号：%1;用户名称%2").arg(number).arg(name));
+    else
+        WriteOperationLog(QStringLiteral("恢复用户密码（未登录，凭%3）　用户编号：%1;用户名称%2")
+                              .arg(number)
+                              .arg(name, recoveredBy));
     return info(QStringLiteral("用户新密码设置成功！"), true);
 }

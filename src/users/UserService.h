@@ -42,7 +42,9 @@ ServiceOutcome changePassword(qint64 number, const QString& name, const QString&
 // The logged-in operator's own password.
 ServiceOutcome changeOwnPassword(qint64 number, const QString& oldPassword,
                                  const QString& newPassword, const QString& confirmation);
-// Sets a password without the old one (quenloctl passwd, for a forgotten administrator
-// password); writes a log line naming the operator.
-ServiceOutcome setPassword(qint64 number, const QString& newPassword);
+// Sets a password without the old one (quenloctl passwd); writes a log line naming the
+// operator. `recoveredBy` names how a forgotten administrator password was recovered without a
+// login, and the log line says so.
+ServiceOutcome setPassword(qint64 number, const QString& newPassword,
+                           const QString& recoveredBy = {});
 } // namespace UserService

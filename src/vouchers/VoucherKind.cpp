@@ -138,6 +138,9 @@ VoucherKindTraits describe(VoucherKind kind)
     k.previousColumn = pick("ywzf", "ywbx");
     k.lineColumns = lineColumns(general);
     k.settledStaysCurrent = !general;
+    k.entryMenuItem = pick("N8", "N11");
+    k.cancelMenuItem = pick("N28", "N27");
+    k.restoreMenuItem = pick("N31", "N30");
 
     k.name = pick("报销单", "门诊单据");
     k.headerButton = pick("报销总帐录入", "门诊总帐录入");

@@ -54,6 +54,11 @@ struct VoucherKindTraits
     // The voucher just settled stays the session's current one (its serial number, for
     // printing) until the next search; else the session lets it go and keeps only lastSettled.
     bool settledStaysCurrent;
+    // The main menu items (component names) whose grant lets an operator enter and settle,
+    // cancel, and restore vouchers of the kind, on the screens and on the command line.
+    QString entryMenuItem;   // N8 | N11
+    QString cancelMenuItem;  // N28 | N27
+    QString restoreMenuItem; // N31 | N30
 
     // texts
     QString name;             // "报销单" | "门诊单据", in the refusals of a state

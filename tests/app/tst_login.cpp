@@ -83,9 +83,10 @@ void TestLogin::attempts_data()
     QTest::addColumn<QStringList>("enabled"); // "*" for all
 
     const QString wrongNumber = QStringLiteral("用户编号不正确，请重新输入！");
-    const QStringList six{QStringLiteral("M_XtcsYhdl"),   QStringLiteral("N4"),
-                          QStringLiteral("M_XtcsExit"),   QStringLiteral("M_XtcsMmxg"),
-                          QStringLiteral("M_XtcsNdxtcs"), QStringLiteral("N32")};
+    const QStringList kept{QStringLiteral("M_XtcsYhdl"),   QStringLiteral("N4"),
+                           QStringLiteral("M_XtcsExit"),   QStringLiteral("M_XtcsMmxg"),
+                           QStringLiteral("M_XtcsNdxtcs"), QStringLiteral("N32"),
+                           QStringLiteral("N58")};
     QTest::newRow("both empty") << ""
                                 << " "
                                 << "" << false << QStringList{"请输入您的用户编号和密码！"} << ""
@@ -132,7 +133,7 @@ void TestLogin::attempts_data()
         << "no grants" << true << QStringList{"该用户没有分配任何权限！"} << ""
         << "01"
         << "admin"
-        << "系统管理员" << QStringList{"系统管理员|系统管理员登陆系统"} << six;
+        << "系统管理员" << QStringList{"系统管理员|系统管理员登陆系统"} << kept;
     QTest::newRow("operator with one grant")
         << " 2 "
         << "pw2"
@@ -153,6 +154,14 @@ void TestLogin::attempts_data()
         << "stale gn" << true << QStringList{"数据库资源与菜单不符，建议管理员运行功能初始化！"}
         << ""
         << "2"
+        << "pw2"
+        << "张会计" << QStringList{"张会计|张会计登陆系统"} << QStringList{"N12"};
+    // a database made before the menu had 恢复数据库: the item is added to gn, granted to nobody
+    QTest::newRow("older database lacking a function")
+        << " 2 "
+        << "pw2"
+        << "older gn" << true << QStringList{} << ""
+        << " 2 "
         << "pw2"
         << "张会计" << QStringList{"张会计|张会计登陆系统"} << QStringList{"N12"};
     QTest::newRow("database closed")
@@ -189,8 +198,12 @@ void TestLogin::attempts()
             QStringLiteral("insert into gn (bh, mk, cd, mkms, cdms) values (?, ?, ?, ?, ?)"),
             {900, QStringLiteral("N1"), QStringLiteral("M_Gone"), QStringLiteral("系统参数"),
              QStringLiteral("旧功能")});
+    // N58 is the menu's last item: an older database gets it under the same number
+    const int lastFunction = QueryScalar(QStringLiteral("select max(bh) from gn")).toInt();
     if (setup == QLatin1String("closed"))
         Database::close();
+    if (setup == QLatin1String("older gn"))
+        RunScratchSql(QStringLiteral("delete from gn where cd = ?"), {QStringLiteral("N58")});
 
     ScriptedPrompter prompter;
     TMain main;
@@ -211,6 +224,15 @@ void TestLogin::attempts()
     QCOMPARE(logLines(), log);
     if (!accepted)
         return;
+    if (setup == QLatin1String("older gn")) {
+        QSqlQuery q = OpenQuerySql(QStringLiteral("select bh, mk, mkms, cdms from gn where cd = ?"),
+                                   {QStringLiteral("N58")});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), lastFunction);
+        QCOMPARE(q.value(1).toString(), QStringLiteral("N25"));
+        QCOMPARE(q.value(2).toString(), QStringLiteral("帮助"));
+        QCOMPARE(q.value(3).toString(), QStringLiteral("恢复数据库"));
+    }
     QCOMPARE(ctx.currentYear, QStringLiteral("2026"));
     QCOMPARE(ctx.organizationName, QStringLiteral("测试单位"));
     QCOMPARE(ctx.outpatientLimit, 2500); // halves go to the even neighbour

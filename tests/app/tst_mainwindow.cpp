@@ -92,6 +92,7 @@ const Item Expected[] = {
     {"N6", "N47", "参保单位报销情况查询", true},
     {"N25", "N43", "关于", true},
     {"N25", "N44", "备份数据库", true},
+    {"N25", "N58", "恢复数据库", true},
 };
 
 } // namespace

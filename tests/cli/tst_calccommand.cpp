@@ -1,5 +1,6 @@
 #include "db/Database.h"
 #include "policy/ClaimCalculation.h"
+#include "support/CtlOperator.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -25,6 +26,7 @@ private:
 int TestCalcCommand::run(const QStringList& args, QString* out, QString* err)
 {
     QProcess p;
+    p.setProcessEnvironment(operatorEnvironment(QStringLiteral("pw")));
     p.start(QStringLiteral(QUENLO_BIN_DIR "/quenloctl"),
             QStringList{QStringLiteral("--data-dir"), m_folder} + args);
     p.waitForFinished(60000);

@@ -1,4 +1,5 @@
 #include "db/Database.h"
+#include "support/CtlOperator.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,6 +30,7 @@ private:
 int TestCancelCommand::run(const QStringList& args, QString* out, QString* err)
 {
     QProcess p;
+    p.setProcessEnvironment(operatorEnvironment(QStringLiteral("demo")));
     p.start(QStringLiteral(QUENLO_BIN_DIR "/quenloctl"),
             QStringList{QStringLiteral("--data-dir"), m_folder} + args);
     p.waitForFinished(120000);
@@ -41,14 +43,7 @@ int TestCancelCommand::run(const QStringList& args, QString* out, QString* err)
 
 QVariant TestCancelCommand::scalar(const QString& sql, const QVariantList& values)
 {
-    ConnectionSettings s;
-    s.sqliteFile = m_folder + QStringLiteral("/js.db");
-    if (!Database::open(s))
-        return {};
-    const QVariant v = sql.startsWith(QLatin1String("select")) ? QueryScalar(sql, values)
-                                                               : RunScratchSql(sql, values);
-    Database::close();
-    return v;
+    return folderScalar(m_folder, sql, values);
 }
 
 void TestCancelCommand::verifyClean()
@@ -84,6 +79,12 @@ void TestCancelCommand::cancelAndRestoreAGeneralVoucher()
     QCOMPARE(run({QStringLiteral("cancel"), id, QStringLiteral("--yes")}, &out, &err), 0);
     QCOMPARE(out.trimmed(), QStringLiteral("单据撤销成功"));
     QVERIFY(scalar("select zylj from grxx where idbh = ?", {person}).toLongLong() < before);
+    // the log names the operator signed in and the one who ran the command
+    QCOMPARE(scalar("select czy from czrz order by bh desc").toString(),
+             QStringLiteral("系统管理员"));
+    const QString logged = scalar("select cz from czrz order by bh desc").toString();
+    QVERIFY2(logged.endsWith(QStringLiteral("（命令行 %1）").arg(commandLineUser())),
+             qPrintable(logged));
     verifyClean();
     QCOMPARE(run({QStringLiteral("cancel"), id, QStringLiteral("--yes")}, &out, &err), 1);
     QVERIFY2(err.contains(
@@ -136,10 +137,8 @@ void TestCancelCommand::outpatientClaimCancelRestore()
                                        QStringLiteral("--line"), QStringLiteral("%1:1").arg(item)},
                  &out, &err),
              0);
-    const qint64 open = QJsonDocument::fromJson(out.toUtf8())
-                            .object()
-                            .value(QStringLiteral("lsh"))
-                            .toInteger();
+    const qint64 open =
+        QJsonDocument::fromJson(out.toUtf8()).object().value(QStringLiteral("lsh")).toInteger();
     QCOMPARE(run(claimOf + QStringList{QStringLiteral("--settle")}, &out, &err), 0);
     const QJsonObject settled = QJsonDocument::fromJson(out.toUtf8()).object();
     QCOMPARE(settled.value(QStringLiteral("lsh")).toInteger(), open);

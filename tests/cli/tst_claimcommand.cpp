@@ -1,5 +1,6 @@
 #include "base/Money.h"
 #include "db/Database.h"
+#include "support/CtlOperator.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,6 +33,7 @@ private:
 int TestClaimCommand::run(const QStringList& args, QString* out, QString* err)
 {
     QProcess p;
+    p.setProcessEnvironment(operatorEnvironment(QStringLiteral("demo")));
     p.start(QStringLiteral(QUENLO_BIN_DIR "/quenloctl"),
             QStringList{QStringLiteral("--data-dir"), m_folder} + args);
     p.waitForFinished(120000);
@@ -44,17 +46,7 @@ int TestClaimCommand::run(const QStringList& args, QString* out, QString* err)
 
 QVariant TestClaimCommand::scalar(const QString& sql, const QVariantList& values)
 {
-    ConnectionSettings s;
-    s.sqliteFile = m_folder + QStringLiteral("/js.db");
-    if (!Database::open(s))
-        return {};
-    QVariant v;
-    if (sql.startsWith(QLatin1String("select")))
-        v = QueryScalar(sql, values);
-    else
-        v = RunScratchSql(sql, values);
-    Database::close();
-    return v;
+    return folderScalar(m_folder, sql, values);
 }
 
 QStringList TestClaimCommand::freshIdNumbers()

@@ -1,5 +1,6 @@
 #include "base/Money.h"
 #include "db/Database.h"
+#include "support/CtlOperator.h"
 #include "support/TestDatabase.h"
 
 #include <QElapsedTimer>
@@ -62,13 +63,13 @@ std::unique_ptr<QProcess> launch(const QString& folder, const QStringList& args,
                                  bool killed = false)
 {
     auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = operatorEnvironment(QStringLiteral("demo"));
     if (killed) {
         // a kill that falls into LeakSanitizer's check at exit (sanitizer build) is no leak
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ASAN_OPTIONS"),
                    env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-        p->setProcessEnvironment(env);
     }
+    p->setProcessEnvironment(env);
     p->start(QStringLiteral(QUENLO_BIN_DIR "/quenloctl"),
              QStringList{QStringLiteral("--data-dir"), folder} + args);
     return p;

@@ -1,4 +1,5 @@
 #include "db/Database.h"
+#include "support/CtlOperator.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -143,6 +144,7 @@ bool copyDatabase(const QString& from, const QString& to, QString* why)
 int TestCrashSafety::run(const QString& folder, const QStringList& args, QString* out, QString* err)
 {
     QProcess p;
+    p.setProcessEnvironment(operatorEnvironment(QStringLiteral("demo")));
     p.start(QStringLiteral(QUENLO_BIN_DIR "/quenloctl"),
             QStringList{QStringLiteral("--data-dir"), folder} + args);
     p.waitForFinished(300000);
@@ -319,6 +321,7 @@ void TestCrashSafety::killedMidAction()
     QDir().mkpath(backupFolder);
     QElapsedTimer timer;
     QProcess whole;
+    whole.setProcessEnvironment(operatorEnvironment(QStringLiteral("demo")));
     timer.start();
     whole.start(QStringLiteral(QUENLO_BIN_DIR "/quenloctl"),
                 QStringList{QStringLiteral("--data-dir"), folder} + args);
@@ -352,7 +355,7 @@ void TestCrashSafety::killedMidAction()
         QProcess p;
         // A kill that falls into LeakSanitizer's check at exit (sanitizer build) leaves its
         // helper thread reporting the vanished process; a killed process is no leak subject.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = operatorEnvironment(QStringLiteral("demo"));
         env.insert(QStringLiteral("ASAN_OPTIONS"),
                    env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
         p.setProcessEnvironment(env);

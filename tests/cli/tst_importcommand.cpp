@@ -1,6 +1,7 @@
 #include "db/Database.h"
 #include "grid/SheetExport.h"
 #include "sheets/SheetReader.h"
+#include "support/CtlOperator.h"
 
 #include <QFile>
 #include <QProcess>
@@ -44,6 +45,7 @@ QString fixture(const char* name)
 int TestImportCommand::run(const QStringList& args, QString* out, QString* err)
 {
     QProcess p;
+    p.setProcessEnvironment(operatorEnvironment(QStringLiteral("pw")));
     p.start(QStringLiteral(QUENLO_BIN_DIR "/quenloctl"),
             QStringList{QStringLiteral("--data-dir"), m_folder} + args);
     p.waitForFinished(60000);

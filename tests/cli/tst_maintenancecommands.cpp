@@ -1,4 +1,5 @@
 #include "db/Database.h"
+#include "support/CtlOperator.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +15,7 @@ private Q_SLOTS:
     void init();
     void yearEnd();
     void backup();
+    void restoreBackup();
 
 private:
     int run(const QStringList& args, QString* out, QString* err);
@@ -26,6 +28,7 @@ private:
 int TestMaintenanceCommands::run(const QStringList& args, QString* out, QString* err)
 {
     QProcess p;
+    p.setProcessEnvironment(operatorEnvironment(QStringLiteral("pw")));
     p.start(QStringLiteral(QUENLO_BIN_DIR "/quenloctl"),
             QStringList{QStringLiteral("--data-dir"), m_folder} + args);
     p.waitForFinished(60000);
@@ -36,17 +39,7 @@ int TestMaintenanceCommands::run(const QStringList& args, QString* out, QString*
 
 QVariant TestMaintenanceCommands::scalar(const QString& sql, const QVariantList& values)
 {
-    ConnectionSettings s;
-    s.sqliteFile = m_folder + QStringLiteral("/js.db");
-    if (!Database::open(s))
-        return {};
-    QVariant v;
-    if (sql.trimmed().startsWith(QLatin1String("select")))
-        v = QueryScalar(sql, values);
-    else
-        v = RunScratchSql(sql, values);
-    Database::close();
-    return v;
+    return folderScalar(m_folder, sql, values);
 }
 
 void TestMaintenanceCommands::init()
@@ -103,6 +96,37 @@ void TestMaintenanceCommands::backup()
 
     QCOMPARE(run({"backup", "--to", given.filePath(QStringLiteral("missing"))}, &out, &err), 1);
     QVERIFY2(err.contains(QStringLiteral("备份失败，错误代码为：")), qPrintable(err));
+}
+
+void TestMaintenanceCommands::restoreBackup()
+{
+    QString out, err;
+    QTemporaryDir backups;
+    // the person's accumulators that init() set have no vouchers behind them: the check refuses
+    QCOMPARE(run({"backup", "--to", backups.path()}, &out, &err), 0);
+    const QString file = out;
+    QCOMPARE(run({"restore-backup", file}, &out, &err), 1);
+    QVERIFY2(err.contains(QStringLiteral("备份文件的数据检查发现2处问题，没有恢复")),
+             qPrintable(err));
+    QCOMPARE(QDir(backups.path()).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
+
+    scalar(QStringLiteral("update grxx set mzlj = 0, zylj = 0"));
+    QCOMPARE(run({"backup", "--to", backups.path()}, &out, &err), 0);
+    scalar(QStringLiteral("update gdxtcs set xtnd = 2027"));
+    QCOMPARE(run({"restore-backup", file}, &out, &err), 0);
+    const QStringList lines = out.split(QLatin1Char('\n'));
+    QCOMPARE(lines.mid(0, 2), (QStringList{"current year: 2026", "vouchers: 0"}));
+    QVERIFY2(lines.value(2).startsWith(QStringLiteral("saved before restoring: ") +
+                                       QFileInfo(backups.path()).absoluteFilePath() +
+                                       QStringLiteral("/恢复前-")),
+             qPrintable(out));
+    QCOMPARE(scalar(QStringLiteral("select xtnd from gdxtcs")).toInt(), 2026);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from czrz where cz like ?"),
+                    {QStringLiteral("恢复数据库：%")})
+                 .toInt(),
+             1);
+
+    QCOMPARE(run({"restore-backup"}, &out, &err), 2);
 }
 
 QTEST_GUILESS_MAIN(TestMaintenanceCommands)

@@ -1,4 +1,5 @@
 #include "db/Database.h"
+#include "support/CtlOperator.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -43,6 +44,7 @@ int TestMigrateCommand::run(const QStringList& args, QString* out, QString* err,
                             const QByteArray& input)
 {
     QProcess p;
+    p.setProcessEnvironment(operatorEnvironment(QStringLiteral("demo")));
     p.start(QStringLiteral(QUENLO_BIN_DIR "/quenloctl"),
             QStringList{QStringLiteral("--data-dir"), m_folder} + args);
     p.write(input);

@@ -1,6 +1,7 @@
 #include "base/Money.h"
 #include "db/Database.h"
 #include "report/ReportCapitalFigures.h"
+#include "support/CtlOperator.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +40,7 @@ private:
 int TestPrintCommand::run(const QStringList& args, QString* err)
 {
     QProcess p;
+    p.setProcessEnvironment(operatorEnvironment(QStringLiteral("demo")));
     p.start(QStringLiteral(QUENLO_BIN_DIR "/quenloctl"),
             QStringList{QStringLiteral("--data-dir"), m_folder} + args);
     p.waitForFinished(120000);

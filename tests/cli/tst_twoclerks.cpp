@@ -1,3 +1,4 @@
+#include "support/CtlOperator.h"
 #include "support/TestDatabase.h"
 
 #include <QJsonDocument>
@@ -80,6 +81,7 @@ private:
         if (m_done == Operations)
             return;
         m_process = std::make_unique<QProcess>();
+        m_process->setProcessEnvironment(operatorEnvironment(QStringLiteral("demo")));
         const QStringList args = argsFor(m_done);
         connect(m_process.get(), &QProcess::finished, this, [this, args](int code) {
             const QString out = QString::fromUtf8(m_process->readAllStandardOutput());
@@ -112,6 +114,7 @@ private:
 int runCtl(const QString& folder, const QStringList& args, QString* out = nullptr)
 {
     QProcess p;
+    p.setProcessEnvironment(operatorEnvironment(QStringLiteral("demo")));
     p.start(QStringLiteral(QUENLO_BIN_DIR "/quenloctl"), QStringList{"--data-dir", folder} + args);
     p.waitForFinished(300000);
     const QString text = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());

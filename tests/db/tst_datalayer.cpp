@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
+#include <unistd.h>
 
 class TestDataLayer : public QObject
 {
@@ -30,6 +32,8 @@ private Q_SLOTS:
     void currentYearIsReadUnderALock();
     void readOnlyFileIsReadWithoutItsLog();
     void sqliteFileUsesAWriteAheadLog();
+    void fileDeletedOrReplacedIsNotCommitted_data();
+    void fileDeletedOrReplacedIsNotCommitted();
 };
 
 void TestDataLayer::installationRows()
@@ -384,6 +388,82 @@ void TestDataLayer::sqliteFileUsesAWriteAheadLog()
     QVERIFY2(Database::open(s, &why), qPrintable(why));
     QCOMPARE(QueryScalar(QStringLiteral("select x from t")).toInt(), 42);
     Database::close();
+}
+
+void TestDataLayer::fileDeletedOrReplacedIsNotCommitted_data()
+{
+    QTest::addColumn<QString>("replacement"); // what comes under the file's name
+    QTest::newRow("deleted") << QString();
+    QTest::newRow("replaced by a copy") << QStringLiteral("copy");
+    QTest::newRow("replaced by another database") << QStringLiteral("other");
+}
+
+// SQLite goes on writing to a file deleted or renamed over while it is open. A commit then
+// undoes its changes instead, and every later one fails the same way, through a Transaction
+// and through the screens' commit.
+void TestDataLayer::fileDeletedOrReplacedIsNotCommitted()
+{
+    QFETCH(QString, replacement);
+    if (TestDatabase::requestedBackend() != Backend::Sqlite)
+        QSKIP("a SQLite file");
+    QUENLO_INSTALLED_DB(db);
+    const QString file = db.settings().sqliteFile;
+    const QString other = QStringLiteral("datalayer-other-file");
+    auto rowsIn = [&](const QString& path, const QString& sql) {
+        int rows = -1;
+        {
+            QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), other);
+            c.setDatabaseName(path);
+            QSqlQuery q(c);
+            if (c.open() && q.exec(sql) && q.next())
+                rows = q.value(0).toInt();
+        }
+        QSqlDatabase::removeDatabase(other);
+        return rows;
+    };
+    auto addUnit = [](const char* name) {
+        Transaction t;
+        RunScratchSql(QStringLiteral("insert into dwxx (dwmc, dwjc) values (?, ?)"),
+                      {QString::fromUtf8(name), QStringLiteral("x")});
+        t.commit();
+    };
+    addUnit("甲单位");
+    // the opened file stays reachable under a second name
+    const QString kept = file + QStringLiteral(".kept");
+    QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(kept).constData()), 0);
+    const QString next = file + QStringLiteral(".next");
+    if (replacement == QLatin1String("copy"))
+        QVERIFY(QFile::copy(file, next));
+    else if (replacement == QLatin1String("other"))
+        QCOMPARE(rowsIn(next, QStringLiteral("create table t (x integer)")), -1);
+    if (replacement.isEmpty())
+        QVERIFY(QFile::remove(file));
+    else
+        QCOMPARE(::rename(QFile::encodeName(next).constData(), QFile::encodeName(file).constData()),
+                 0);
+
+    const QString message =
+        QStringLiteral("数据库文件已被删除或替换：%1，本次操作未保存").arg(file);
+    try {
+        addUnit("乙单位");
+        QFAIL("the commit reported success");
+    } catch (const DatabaseError& e) {
+        QCOMPARE(e.text(), message);
+    }
+    QVERIFY(!Database::inTransaction());
+    Database::beginTransaction();
+    RunScratchSql(QStringLiteral("insert into dwxx (dwmc, dwjc) values (?, ?)"),
+                  {QStringLiteral("丙单位"), QStringLiteral("x")});
+    QVERIFY(!CommitPendingWork().ok);
+    QCOMPARE(Database::lastFailure(), message);
+    Database::close();
+
+    // The opened file holds what was committed before and nothing after. SQLite leaves the log
+    // of a file that moved beside the old name; the kept name takes it along.
+    QFile::remove(file + QStringLiteral("-shm"));
+    if (QFile::exists(file + QStringLiteral("-wal")))
+        QVERIFY(QFile::rename(file + QStringLiteral("-wal"), kept + QStringLiteral("-wal")));
+    QCOMPARE(rowsIn(kept, QStringLiteral("select count(*) from dwxx")), 1);
 }
 
 QTEST_GUILESS_MAIN(TestDataLayer)

@@ -41,6 +41,8 @@ QHash<QString, QStringList> allowedTable()
     t[QStringLiteral("vouchers")] << QStringLiteral("policy") << QStringLiteral("refdata");
     // year-end sets the new year's limits in the operator context the way the login does
     t[QStringLiteral("maintenance")] << QStringLiteral("policy");
+    // a backup is checked with the voucher check before it is restored
+    t[QStringLiteral("maintenance")] << QStringLiteral("vouchers");
     // the voucher queries reprint through the voucher printout
     t[QStringLiteral("queries")] << QStringLiteral("vouchers");
     t[QStringLiteral("setup")] = Lower + Features;

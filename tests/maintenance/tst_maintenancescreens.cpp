@@ -1,7 +1,9 @@
 #include "base/Clock.h"
 #include "base/OperatorContext.h"
 #include "maintenance/ui/TfrmNdjs.h"
+#include "maintenance/BackupService.h"
 #include "maintenance/ui/Tfrmbackup.h"
+#include "maintenance/ui/Tfrmrestore.h"
 #include "maintenance/ui/Tfrmselpath.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDatabase.h"
@@ -22,6 +24,7 @@ class TestMaintenanceScreens : public QObject
 private Q_SLOTS:
     void yearEndScreen();
     void backupScreen();
+    void restoreScreen();
 };
 
 namespace {
@@ -133,6 +136,55 @@ void TestMaintenanceScreens::backupScreen()
     again.backUp();
     QVERIFY(prompter.texts().first().startsWith(QStringLiteral("备份失败，错误代码为：")));
     QCOMPARE(prompter.prompts().first().caption, QStringLiteral("重要信息"));
+    Clock::install(nullptr);
+}
+
+void TestMaintenanceScreens::restoreScreen()
+{
+    QUENLO_INSTALLED_DB(db);
+    Clock::setFixed(QDateTime(QDate(2026, 12, 9), QTime(9, 30)));
+    QTemporaryDir backups;
+    RunScratchSql(QStringLiteral("update gdxtcs set bflj = ?"), {backups.path()});
+    const QString file = BackupService::backUp(backups.path()).file;
+    RunScratchSql(QStringLiteral("update gdxtcs set xtnd = ?"), {2027});
+    ScriptedPrompter prompter;
+    Tfrmrestore screen;
+    screen.show();
+    auto* progress = screen.findChild<QProgressBar*>(QStringLiteral("pbRestore"));
+
+    screen.findChild<QPushButton*>(QStringLiteral("btnRestore"))->click();
+    QCOMPARE(prompter.texts(), QStringList{QStringLiteral("备份文件尚未选择")});
+    prompter.queueFileName(file);
+    screen.findChild<QPushButton*>(QStringLiteral("btnChoose"))->click();
+    QCOMPARE(screen.file(), file);
+
+    // a typed path and Enter ask the question naming the file; cancelled, nothing happens
+    auto* box = screen.findChild<QLineEdit*>(QStringLiteral("edFile"));
+    box->clear();
+    QTest::keyClicks(box, file);
+    prompter.clear();
+    prompter.queueAnswer(PromptButton::Cancel);
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(prompter.texts(),
+             QStringList{QStringLiteral("确认用备份文件%1恢复数据库吗？当前数据将先备份，然后全部"
+                                        "换成备份文件中的数据，请确认!")
+                             .arg(file)});
+    QCOMPARE(storedYear(), 2027);
+    QCOMPARE(progress->value(), 0);
+
+    prompter.clear();
+    prompter.queueAnswer(PromptButton::Ok);
+    screen.restore();
+    QCOMPARE(prompter.texts().size(), 2);
+    QVERIFY2(prompter.texts().last().startsWith(
+                 QStringLiteral("数据库恢复成功：当前年度为2026年，共有报销单据0张。")),
+             qPrintable(prompter.texts().last()));
+    QCOMPARE(progress->value(), 4);
+    QCOMPARE(screen.result(), QStringLiteral("当前年度：2026    报销单据：0张"));
+    QCOMPARE(storedYear(), 2026);
+    // Escape closes it, as every screen
+    QTest::keyClick(&screen, Qt::Key_Escape);
+    QVERIFY(!screen.isVisible());
     Clock::install(nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include "db/Database.h"
 #include "queries/VoucherQueryService.h"
+#include "support/CtlOperator.h"
 #include "support/ZipMember.h"
 
 #include <QFile>
@@ -45,6 +46,7 @@ QStringList csvLines(const QString& file)
 int TestExportVouchers::run(const QStringList& args, QString* err)
 {
     QProcess p;
+    p.setProcessEnvironment(operatorEnvironment(QStringLiteral("demo")));
     p.start(QStringLiteral(QUENLO_BIN_DIR "/quenloctl"),
             QStringList{QStringLiteral("--data-dir"), m_folder} + args);
     p.waitForFinished(120000);

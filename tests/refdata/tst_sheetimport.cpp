@@ -26,6 +26,7 @@ private Q_SLOTS:
     void itemsFromEveryFormat();
     void itemRules();
     void writeFailureLeavesNothing();
+    void databaseDeletedWhileWritingFailsTheImport();
     void cancel_data();
     void cancel();
     void dryRunWritesNothing();
@@ -46,6 +47,15 @@ QString fixture(const char* name)
 {
     return qEnvironmentVariable("QUENLO_TEST_DATA") + QStringLiteral("/sheets/") +
            QString::fromUtf8(name);
+}
+
+// A sheet of `count` persons "人0", "人1", … with the ID numbers 0, 1, …
+QString manyPersons(int count)
+{
+    QString body = PersonHeader;
+    for (int i = 0; i < count; ++i)
+        body += QStringLiteral("人%1,男,在职,%1,1970-01-01,,,否,\n").arg(i);
+    return body;
 }
 
 qint64 addUnit(const char* name)
@@ -437,6 +447,31 @@ void TestSheetImport::writeFailureLeavesNothing()
     QVERIFY(o.message.endsWith(QStringLiteral("导入个人信息异常！")));
 }
 
+// The database file deleted while the rows are written: the import fails with the reason
+// instead of counting rows that went nowhere.
+void TestSheetImport::databaseDeletedWhileWritingFailsTheImport()
+{
+    if (TestDatabase::requestedBackend() != Backend::Sqlite)
+        QSKIP("a SQLite file");
+    QUENLO_INSTALLED_DB(db);
+    const qint64 unit = addUnit("一厂");
+    addCategories();
+    const QString file = db.settings().sqliteFile;
+    ImportOptions o;
+    bool removed = false;
+    o.progress = [&](const ImportProgress& p) {
+        if (p.phase == ImportProgress::Phase::Writing && p.done < p.total && !removed)
+            removed = QFile::remove(file);
+        return true;
+    };
+    const ImportReport r = PersonService::importSheet(csv(manyPersons(300)), unit, o);
+    QVERIFY(removed);
+    QCOMPARE(r.result, ImportReport::Result::WriteFailed);
+    QCOMPARE(r.error, QStringLiteral("数据库文件已被删除或替换：%1，本次操作未保存").arg(file));
+    QCOMPARE(r.added, 0);
+    QVERIFY(!PersonService::importOutcome(r).ok);
+}
+
 void TestSheetImport::cancel_data()
 {
     QTest::addColumn<int>("phase");
@@ -451,10 +486,7 @@ void TestSheetImport::cancel()
     QUENLO_INSTALLED_DB(db);
     const qint64 unit = addUnit("一厂");
     addCategories();
-    QString body = PersonHeader;
-    for (int i = 0; i < 2000; ++i)
-        body += QStringLiteral("人%1,男,在职,%1,1970-01-01,,,否,\n").arg(i);
-    const QString file = csv(body);
+    const QString file = csv(manyPersons(2000));
     ImportOptions o;
     QList<ImportProgress> seen;
     o.progress = [&](const ImportProgress& p) {

@@ -4,6 +4,7 @@
 #include "maintenance/ui/TDatabaselogin.h"
 #include "maintenance/ui/TfrmNdjs.h"
 #include "maintenance/ui/Tfrmbackup.h"
+#include "maintenance/ui/Tfrmrestore.h"
 #include "personnel/ui/TFrmRsbdRytb.h"
 #include "personnel/ui/TfrmDwdd.h"
 #include "personnel/ui/Tfrmrylb.h"
@@ -68,6 +69,7 @@ void RegisterScreens()
     screen<Tfrmrylb>("Tfrmrylb");
     screen<TfrmNdjs>("TfrmNdjs");
     screen<Tfrmbackup>("Tfrmbackup");
+    screen<Tfrmrestore>("Tfrmrestore");
     screen<TDatabaselogin>("TDatabaselogin");
     // the cancellation screens show a voucher's lines in the query screens' line detail
     VoucherCancelScreen::setLineDetail(
