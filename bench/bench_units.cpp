@@ -67,10 +67,10 @@ int main(int argc, char** argv)
                 qlonglong(job.rows.size()));
     {
         const QString pdf = dir.filePath(QStringLiteral("units.pdf"));
-        ListPrint::Layout used;
-        ListPrint::printToPdf(job, pdf, &used);
-        std::printf("print every row to PDF: %lld ms, %d pages, %lld bytes\n", t.restart(),
-                    used.pages, QFileInfo(pdf).size());
+        int pages = 0;
+        ListPrint::printToPdf(job, pdf, &pages);
+        std::printf("print every row to PDF: %lld ms, %d pages, %lld bytes\n", t.restart(), pages,
+                    QFileInfo(pdf).size());
         if (argc > 2) // keep the print to look at
             QFile::copy(pdf, QString::fromLocal8Bit(argv[2]));
     }

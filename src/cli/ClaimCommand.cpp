@@ -18,7 +18,9 @@ const char* const Usage =
     "stands. claim --outpatient --person NUMBER --hospital NAME --date YYYY-MM-DD "
     "--line ITEM:QTY[:PRICE] [--line ...] [--extend LSH] [--settle]   the same for an outpatient "
     "voucher of the person with that number (claim --outpatient --person NUMBER --settle "
-    "settles the person's open outpatient voucher)";
+    "settles the person's open outpatient voucher). A claim that may repeat a voucher in force "
+    "of the person (same hospital and date, or the same lines at --settle) is refused unless "
+    "--allow-duplicate is given";
 
 struct LineArg
 {
@@ -44,6 +46,7 @@ struct Options
     QList<LineArg> lines;
     std::optional<qint64> extend; // the open voucher the operator named
     bool settle = false;
+    bool allowDuplicate = false;
 };
 
 std::optional<Options> parse(const QStringList& args, QString* why)
@@ -64,6 +67,10 @@ std::optional<Options> parse(const QStringList& args, QString* why)
         const QString& opt = args.at(i);
         if (opt == QLatin1String("--settle") || opt == QLatin1String("--outpatient")) {
             o.settle = o.settle || opt == QLatin1String("--settle");
+            continue;
+        }
+        if (opt == QLatin1String("--allow-duplicate")) {
+            o.allowDuplicate = true;
             continue;
         }
         if (!general && generalOnly.contains(opt))
@@ -151,6 +158,20 @@ std::optional<qint64> findPerson(const Options& o, QString* why)
     return std::nullopt;
 }
 
+// The refusal of a claim that may repeat a voucher in force, checked as the screens ask: by the
+// header before it is saved, by header and lines before settlement.
+std::optional<QString> refusedDuplicate(const VoucherSession& session, const Options& o,
+                                        const VoucherHeaderInput* header)
+{
+    if (o.allowDuplicate)
+        return std::nullopt;
+    const std::optional<DuplicateClaim> d =
+        header ? session.duplicateOf(*header) : session.duplicateBeforeSettlement();
+    if (!d)
+        return std::nullopt;
+    return d->text(session.traits()) + QStringLiteral("；若不是重复报销，请加 --allow-duplicate");
+}
+
 // Enters the claim through the voucher session in one transaction: the header (unless an open
 // voucher is extended), every line and, when asked, the settlement commit together or not at
 // all. The session's own steps join that transaction; the first refusal rolls everything back.
@@ -175,6 +196,8 @@ std::optional<QString> enterClaim(VoucherSession& session, qint64 person, const 
                 return QStringLiteral("流水号 %1 不是此人未结算的%2，此人没有未结算的%2")
                     .arg(*o.extend)
                     .arg(kindText);
+            if (const auto d = refusedDuplicate(session, o, &o.header))
+                return d;
             step = session.saveHeader(o.header);
             if (!step.ok)
                 return step.message;
@@ -201,6 +224,8 @@ std::optional<QString> enterClaim(VoucherSession& session, qint64 person, const 
             return step.message;
         *preview = *session.preview();
         if (o.settle) {
+            if (const auto d = refusedDuplicate(session, o, nullptr))
+                return d;
             step = session.settle();
             if (!step.ok)
                 return step.message;

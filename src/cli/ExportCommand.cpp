@@ -1,5 +1,6 @@
 #include "base/Clock.h"
 #include "cli/CliCommand.h"
+#include "cli/VoucherCriteriaArgs.h"
 #include "grid/SheetExport.h"
 #include "queries/VoucherQueryService.h"
 #include "refdata/ItemService.h"
@@ -22,39 +23,15 @@ int exportVouchers(const QStringList& args)
         return CliCommand::usageError(QStringLiteral("export vouchers needs a FILE"), Usage);
     const QString file = args.first();
     VoucherCriteria c = VoucherQueryService::defaults();
-    QString unitText;
-    for (int i = 1; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        if (a == QLatin1String("--cancelled")) {
-            c.cancelled = true;
-            continue;
-        }
-        if (a == QLatin1String("--unsettled")) {
-            c.includeUnsettled = true;
-            continue;
-        }
-        if (a != QLatin1String("--from") && a != QLatin1String("--to") &&
-            a != QLatin1String("--type") && a != QLatin1String("--unit"))
+    QStringList rest = args.mid(1);
+    while (!rest.isEmpty()) {
+        const QString a = rest.takeFirst();
+        bool taken = false;
+        QString why;
+        if (!VoucherCriteriaArgs::take(c, a, rest, &taken, &why))
+            return CliCommand::usageError(why, Usage);
+        if (!taken)
             return CliCommand::usageError(QStringLiteral("unknown argument \"%1\"").arg(a), Usage);
-        if (i + 1 >= args.size())
-            return CliCommand::usageError(QStringLiteral("%1 needs a value").arg(a), Usage);
-        const QString value = args.at(++i);
-        if (a == QLatin1String("--from") || a == QLatin1String("--to")) {
-            const QDate d = QDate::fromString(value, QString::fromLatin1(DateText::DateFormat));
-            if (!d.isValid())
-                return CliCommand::usageError(
-                    QStringLiteral("%1 needs a date YYYY-MM-DD, not \"%2\"").arg(a, value), Usage);
-            (a == QLatin1String("--from") ? c.from : c.to) = d;
-        } else if (a == QLatin1String("--type")) {
-            c.expenseType = value;
-        } else {
-            bool ok = false;
-            const qint64 unit = value.toLongLong(&ok);
-            if (!ok || unit <= 0)
-                return CliCommand::usageError(
-                    QStringLiteral("--unit needs a unit number, not \"%1\"").arg(value), Usage);
-            c.unit = unit;
-        }
     }
     ServiceOutcome refusal;
     const auto q = VoucherQueryService::search(VoucherKind::General, c, &refusal);

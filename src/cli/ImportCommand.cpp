@@ -90,6 +90,9 @@ int runImport(const QStringList& args)
         CliCommand::out(line);
     for (const QString& line : r.refusalLines())
         CliCommand::out(line);
+    // rows taken with something to check go to stderr: they change neither output nor status
+    for (const QString& line : r.remarkLines())
+        CliCommand::error(QStringLiteral("warning: ") + line);
     if (r.result == R::Stopped)
         CliCommand::out(QStringLiteral("row %1: stopped: %2; the rows after it were not read")
                             .arg(r.stoppedAt.row)

@@ -1,5 +1,14 @@
+#include "base/Clock.h"
+#include "base/NumberText.h"
 #include "cli/CliCommand.h"
+#include "cli/VoucherCriteriaArgs.h"
 #include "db/Database.h"
+#include "grid/ListPrint.h"
+#include "queries/VoucherQueryService.h"
+#include "refdata/HospitalService.h"
+#include "refdata/ItemService.h"
+#include "refdata/PersonService.h"
+#include "refdata/UnitService.h"
 #include "report/Report.h"
 #include "report/ReportPainter.h"
 #include "report/ReportSampleData.h"
@@ -13,7 +22,10 @@
 namespace {
 const char* const Usage =
     "print template NAME --out FILE.pdf | print voucher LSH --out FILE.pdf [--template NAME] "
-    "[--outpatient]   print a template with sample data, or a voucher as the program prints it";
+    "[--outpatient]   print a template with sample data, or a voucher as the program prints it\n"
+    "  print list units|persons --unit N|items|hospitals|vouchers [--from YYYY-MM-DD]\n"
+    "    [--to YYYY-MM-DD] [--type T] [--unit N] [--cancelled] [--unsettled] --out FILE.pdf\n"
+    "    print a list as its screen prints it, with the screen's saved columns";
 
 struct Options
 {
@@ -22,7 +34,36 @@ struct Options
     QString out;
     QString templateName;
     bool outpatient = false;
+    // print list: the unit of the persons, the criteria of the vouchers
+    qint64 unit = 0;
+    VoucherCriteria criteria = VoucherQueryService::defaults();
 };
+
+// The list options: a unit for persons, the voucher query's criteria for vouchers (as
+// `export vouchers` takes them). False with the reason when `opt` is one of them and wrong;
+// `taken` says whether it was one.
+bool listOption(Options& o, const QString& opt, QStringList& args, bool* taken, QString* why)
+{
+    *taken = false;
+    if (o.subject == QLatin1String("vouchers")) {
+        const bool ok = VoucherCriteriaArgs::take(o.criteria, opt, args, taken, why);
+        o.unit = o.criteria.unit.value_or(0);
+        if (!ok)
+            *why = QStringLiteral("print: ") + *why;
+        return ok;
+    }
+    if (o.subject != QLatin1String("persons") || opt != QLatin1String("--unit") || args.isEmpty())
+        return true;
+    *taken = true;
+    const QString value = args.takeFirst();
+    bool ok = false;
+    o.unit = value.toLongLong(&ok);
+    if (!ok || o.unit <= 0) {
+        *why = QStringLiteral("print: --unit needs a unit number, not \"%1\"").arg(value);
+        return false;
+    }
+    return true;
+}
 
 std::optional<Options> parse(QStringList args, QString* why)
 {
@@ -33,12 +74,25 @@ std::optional<Options> parse(QStringList args, QString* why)
     }
     o.what = args.takeFirst();
     o.subject = args.takeFirst();
-    if (o.what != QLatin1String("template") && o.what != QLatin1String("voucher")) {
-        *why = QStringLiteral("print: unknown kind %1 (template or voucher)").arg(o.what);
+    if (o.what != QLatin1String("template") && o.what != QLatin1String("voucher") &&
+        o.what != QLatin1String("list")) {
+        *why = QStringLiteral("print: unknown kind %1 (template, voucher or list)").arg(o.what);
+        return std::nullopt;
+    }
+    static const QStringList Lists = {"units", "persons", "items", "hospitals", "vouchers"};
+    if (o.what == QLatin1String("list") && !Lists.contains(o.subject)) {
+        *why = QStringLiteral("print: unknown list %1 (%2)").arg(o.subject, Lists.join(", "));
         return std::nullopt;
     }
     while (!args.isEmpty()) {
         const QString opt = args.takeFirst();
+        if (o.what == QLatin1String("list")) {
+            bool taken = false;
+            if (!listOption(o, opt, args, &taken, why))
+                return std::nullopt;
+            if (taken)
+                continue;
+        }
         if (opt == QLatin1String("--outpatient") && o.what == QLatin1String("voucher")) {
             o.outpatient = true;
             continue;
@@ -54,6 +108,10 @@ std::optional<Options> parse(QStringList args, QString* why)
     }
     if (o.out.isEmpty()) {
         *why = QStringLiteral("print: --out FILE.pdf is required");
+        return std::nullopt;
+    }
+    if (o.what == QLatin1String("list") && o.subject == QLatin1String("persons") && o.unit == 0) {
+        *why = QStringLiteral("print: list persons needs --unit N");
         return std::nullopt;
     }
     return o;
@@ -130,12 +188,106 @@ int printVoucher(const Options& o)
     return write(report, o.out);
 }
 
+// A list as its screen prints it: the screen's query, its print (heading, style), frozen
+// columns and saved layout (the section of Grid.ini), every row in the list's order.
+struct ListScreen
+{
+    QString sql;
+    QVariantList values;
+    QList<GridColumn> columns;
+    QString key;
+    QString section;
+    int frozen = 0;
+    ListPrintJob job;
+};
+
+int printList(const Options& o)
+{
+    std::optional<VoucherQueryService::ListQuery> vouchers;
+    if (o.subject == QLatin1String("vouchers")) {
+        ServiceOutcome refusal;
+        vouchers = VoucherQueryService::search(VoucherKind::General, o.criteria, &refusal);
+        if (!vouchers) {
+            CliCommand::error(QStringLiteral("print: ") + refusal.message);
+            return 2;
+        }
+    }
+    if (!CliCommand::openDatabase(CliCommand::DatabaseUse::ReadsOnly))
+        return 1;
+    int pages = 0;
+    QString why;
+    try {
+        const QString organization =
+            QueryScalar(QStringLiteral("select zcmc from gdxtcs")).toString();
+        const QString operatorName = QStringLiteral("命令行 ") + CliCommand::systemUser();
+        const QDate today = Clock::today();
+        ListScreen list;
+        // the query, columns, order key, layout section, frozen columns and print of a list
+        const auto screen = [](const auto& q, const QList<GridColumn>& columns, const char* key,
+                               const QString& section, int frozen, const ListPrintJob& job) {
+            return ListScreen{q.sql,   q.values, columns, QString::fromLatin1(key),
+                              section, frozen,   job};
+        };
+        if (o.subject == QLatin1String("units")) {
+            list = screen(UnitService::all(), UnitService::columns(), "idbh",
+                          UnitService::LayoutSection, UnitService::FrozenColumns,
+                          UnitService::printJob(organization, operatorName, today));
+        } else if (o.subject == QLatin1String("persons")) {
+            if (!PersonService::unitExists(o.unit)) {
+                Database::close();
+                CliCommand::error(QStringLiteral("print: there is no unit %1").arg(o.unit));
+                return 1;
+            }
+            const QString unit =
+                QueryScalar(QStringLiteral("select dwmc from dwxx where idbh = ?"), {o.unit})
+                    .toString();
+            list = screen(PersonService::byUnit(o.unit), PersonService::columns(), "idbh",
+                          PersonService::LayoutSection, PersonService::FrozenColumns,
+                          PersonService::printJob(unit, operatorName, today));
+        } else if (o.subject == QLatin1String("items")) {
+            list = screen(ItemService::all(), ItemService::columns(), "bh",
+                          ItemService::LayoutSection, ItemService::FrozenColumns,
+                          ItemService::printJob(organization, operatorName, today));
+        } else if (o.subject == QLatin1String("hospitals")) {
+            list = screen(HospitalService::all(), HospitalService::columns(), "bh",
+                          HospitalService::LayoutSection, 0,
+                          HospitalService::printJob(organization, operatorName, today));
+        } else {
+            const VoucherKind kind = VoucherKind::General;
+            list = screen(*vouchers, VoucherQueryService::columns(kind), "lsh",
+                          VoucherQueryService::layoutSection(kind),
+                          VoucherQueryService::frozenColumns(kind),
+                          VoucherQueryService::printJob(kind, operatorName, today));
+        }
+        SqlListModel model;
+        model.setQuery(list.sql, list.values, list.columns, list.key);
+        const QList<int> shown =
+            ListPrint::shownColumns(model, QStringLiteral("Grid.ini"), list.section);
+        const ListPrintJob job = ListPrint::withRows(list.job, model, shown, list.frozen);
+        if (!ListPrint::printToPdf(job, o.out, &pages, &why)) {
+            Database::close();
+            CliCommand::error(QStringLiteral("print: %1").arg(why));
+            return 1;
+        }
+    } catch (const DatabaseError& e) {
+        Database::close();
+        CliCommand::error(QStringLiteral("print: cannot read the list: %1").arg(e.text()));
+        return 1;
+    }
+    Database::close();
+    CliCommand::out(
+        QStringLiteral("%1: %2 page(s)").arg(QDir::toNativeSeparators(o.out)).arg(pages));
+    return 0;
+}
+
 int runPrint(const QStringList& args)
 {
     QString why;
     const auto o = parse(args, &why);
     if (!o)
         return CliCommand::usageError(why, Usage);
+    if (o->what == QLatin1String("list"))
+        return printList(*o);
     return o->what == QLatin1String("template") ? printTemplate(*o) : printVoucher(*o);
 }
 

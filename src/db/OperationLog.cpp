@@ -9,30 +9,44 @@
 namespace {
 const QString InsertLine = QStringLiteral("insert into czrz (czy, sj, cz) values (?, ?, ?)");
 
-QVariantList lineValues(const QString& text)
+// The rows of one log line: a text longer than the column goes on in further rows, each
+// marked as a continuation, so that nothing of it is lost.
+QList<QVariantList> lineRows(const QString& text)
 {
     const auto* table = Schema::table(QStringLiteral("czrz"));
     const int nameWidth = table->column(QStringLiteral("czy"))->width;
     const int textWidth = table->column(QStringLiteral("cz"))->width;
     const OperatorContext& ctx = OperatorContext::current();
-    if (ctx.origin.isEmpty())
-        return {ctx.operatorName.left(nameWidth), Clock::nowText(), text.left(textWidth)};
     // the text gives way to the origin (only a very long host name is cut)
-    const QString origin = QStringLiteral("（%1）").arg(ctx.origin).left(textWidth / 2);
-    return {ctx.operatorName.left(nameWidth), Clock::nowText(),
-            text.left(textWidth - origin.size()) + origin};
+    const QString origin = ctx.origin.isEmpty()
+                               ? QString()
+                               : QStringLiteral("（%1）").arg(ctx.origin).left(textWidth / 2);
+    const QString more = QStringLiteral("（续）");
+    const QString name = ctx.operatorName.left(nameWidth);
+    const QString now = Clock::nowText();
+    QList<QVariantList> rows;
+    QString rest = text;
+    do {
+        const QString mark = rows.isEmpty() ? QString() : more;
+        const int room = textWidth - origin.size() - mark.size();
+        rows << QVariantList{name, now, mark + rest.left(room) + origin};
+        rest = rest.mid(room);
+    } while (!rest.isEmpty());
+    return rows;
 }
 } // namespace
 
 void WriteOperationLog(const QString& text)
 {
-    if (!ExecQuerySql(InsertLine, lineValues(text)))
-        qWarning("operation log line not written: %s", qPrintable(text));
+    for (const QVariantList& row : lineRows(text))
+        if (!ExecQuerySql(InsertLine, row))
+            qWarning("operation log line not written: %s", qPrintable(text));
 }
 
 void WriteOperationLogInTransaction(const QString& text)
 {
     if (!Database::inTransaction())
         throw DatabaseError(QStringLiteral("操作日志只能在事务中随操作一起写入"));
-    RunScratchSql(InsertLine, lineValues(text));
+    for (const QVariantList& row : lineRows(text))
+        RunScratchSql(InsertLine, row);
 }

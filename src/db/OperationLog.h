@@ -4,7 +4,7 @@
 
 // Writes one line to the operation log: the operator's name, now from the clock, the text and,
 // for a command line, where it came from (OperatorContext::origin). A text longer than the
-// column is cut to fit; failures never reach the caller.
+// column goes on in further rows that start with "（续）"; failures never reach the caller.
 void WriteOperationLog(const QString& text);
 
 // The same line written inside the caller's open transaction, so that it commits with the

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPdfWriter>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,4 +63,30 @@ QString OutputTarget::problem(const QString& path, Existing existing)
             return QStringLiteral("已有的文件不是PDF文件，不会覆盖：%1").arg(shown);
     }
     return {};
+}
+
+bool OutputTarget::writePdf(const QString& path, const std::function<bool(QPdfWriter&)>& paint,
+                            QString* error)
+{
+    if (const QString why = problem(path, Existing::Pdf); !why.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    AtomicFile file(path, AtomicFile::Replace::RegularFile);
+    bool painted = file.open();
+    if (painted) {
+        QPdfWriter pdf(file.device());
+        pdf.setCreator(QStringLiteral("Quenlo"));
+        painted = paint(pdf);
+    }
+    if (!painted || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("无法写入PDF文件：%1（%2）")
+                         .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()),
+                              file.errorString().isEmpty() ? QStringLiteral("无法绘制页面")
+                                                           : file.errorString());
+        return false;
+    }
+    return true;
 }

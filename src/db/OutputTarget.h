@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+
+class QPdfWriter;
 
 // The check of a file an operator names for an export or a print, made before anything is
 // written: the program's own files (the open database and its journals, the data folder's
@@ -17,4 +20,11 @@ enum class Existing
 
 // Why `path` may not be written, in Chinese with the path; empty when it may.
 QString problem(const QString& path, Existing existing = Existing::AnyFile);
+
+// Writes a PDF file the operator named: a target problem() refuses (Existing::Pdf) is left as
+// it is; otherwise `paint` sets up the writer and paints the pages on it, and the file is
+// written whole through AtomicFile (Replace::RegularFile) or not at all. False with the reason
+// in `error` (Chinese, with the path).
+bool writePdf(const QString& path, const std::function<bool(QPdfWriter&)>& paint,
+              QString* error = nullptr);
 } // namespace OutputTarget

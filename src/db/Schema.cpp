@@ -143,7 +143,9 @@ QList<TableDef> build()
                    index("zyzz_sj", {QStringLiteral("sj")}),
                    // the unit criterion of the queries, within their date range
                    index("zyzz_dwbh", {QStringLiteral("dwbh"), QStringLiteral("sj")}),
-                   index("zyzz_rysj", {QStringLiteral("rysj")})}};
+                   index("zyzz_rysj", {QStringLiteral("rysj")}),
+                   // a person's vouchers of an expense date: the duplicate-claim test
+                   index("zyzz_grbh_rysj", {QStringLiteral("grbh"), QStringLiteral("rysj")})}};
 
     t << TableDef{QStringLiteral("zymx"),
                   lineColumns("zymxbh"),
@@ -175,7 +177,8 @@ QList<TableDef> build()
                    text("sfycx", 2, "'否'")},
                   {index("mzzz_grbh", {QStringLiteral("grbh"), QStringLiteral("ybnd")}),
                    index("mzzz_sj", {QStringLiteral("sj")}),
-                   index("mzzz_dwbh", {QStringLiteral("dwbh"), QStringLiteral("sj")})}};
+                   index("mzzz_dwbh", {QStringLiteral("dwbh"), QStringLiteral("sj")}),
+                   index("mzzz_grbh_mzsj", {QStringLiteral("grbh"), QStringLiteral("mzsj")})}};
 
     t << TableDef{
         QStringLiteral("yh"), {id("idbh"), text("xm", 8), text("pybm", 8), text("mm", 255)}, {}};

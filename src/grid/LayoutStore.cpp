@@ -31,6 +31,19 @@ std::optional<int> number(const QString& text)
 }
 } // namespace
 
+QList<ColumnLayout> LayoutStore::designed(const QList<GridColumn>& columns)
+{
+    QList<ColumnLayout> out;
+    for (const GridColumn& c : columns) {
+        ColumnLayout l;
+        l.field = c.field;
+        l.width = c.width;
+        l.title = c.title;
+        out << l;
+    }
+    return out;
+}
+
 QList<ColumnLayout> LayoutStore::merge(const QList<ColumnLayout>& designed,
                                        const QList<ColumnLayout>& stored)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "grid/SqlListModel.h"
+
 #include <QList>
 #include <QString>
 #include <optional>
@@ -41,6 +43,9 @@ namespace LayoutStore {
 // those whose field is gone dropped, designed columns the store does not know kept as
 // designed after them. Each stored field that does not make sense keeps its designed value.
 QList<ColumnLayout> merge(const QList<ColumnLayout>& designed, const QList<ColumnLayout>& stored);
+
+// The designed layout of a list's columns: each visible, at its width and title.
+QList<ColumnLayout> designed(const QList<GridColumn>& columns);
 
 // A section of a settings file (compared without regard to case); nothing when the file or
 // the section is missing or unreadable.

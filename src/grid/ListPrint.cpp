@@ -1,181 +1,378 @@
 #include "grid/ListPrint.h"
 
-#include "base/AtomicFile.h"
+#include "base/DataFolder.h"
+#include "grid/LayoutStore.h"
+#include "report/ReportPainter.h"
 
-#include <QFontMetrics>
-#include <QPageLayout>
-#include <QPainter>
-#include <QPdfWriter>
+#include <algorithm>
 #include <optional>
 
 namespace {
-constexpr double MarginMm = 2.0;
-constexpr double BodyPoints = 9;
-constexpr double SmallestPoints = 5; // below this a list is unreadable: cut texts instead
+// The sides of an A4 page.
+constexpr double A4Short = 210;
+constexpr double A4Long = 297;
+constexpr double LeastColumnMm = 6;
+constexpr double FrameLine = 0.1;
+// The texts of a cell take their width, the painter's padding on both sides and a little air.
+constexpr double CellAir = 2 * ReportPainter::TextPadding + 0.4;
 
-QFont bodyFont(double points = BodyPoints)
+ReportFont font(double points, bool bold = false)
 {
-    QFont f;
-    f.setPointSizeF(points);
+    ReportFont f;
+    f.size = points;
+    f.bold = bold;
     return f;
 }
 
-// Cells whose texts must print whole: every cell of a numeric column, number-like texts of the
-// others, and the footer row.
-bool mustPrintWhole(const GridColumn& c, const QString& text)
+struct Fonts
 {
-    return !text.isEmpty() && (c.isNumeric() || ListPrint::isNumberText(text));
-}
-
-// The widest text of each column that must print whole, at a font's metrics (0 for none).
-QList<double> widestWhole(const ListPrintJob& job, const QFontMetricsF& fm)
-{
-    QList<double> widest(job.columns.size(), 0.0);
-    auto measure = [&](const QStringList& cells, bool footer) {
-        for (int i = 0; i < job.columns.size() && i < cells.size(); ++i)
-            if (footer ? !cells.at(i).isEmpty() : mustPrintWhole(job.columns.at(i), cells.at(i)))
-                widest[i] = std::max(widest[i], fm.horizontalAdvance(cells.at(i)));
-    };
-    for (const QStringList& row : job.rows)
-        measure(row, false);
-    measure(job.footer, true);
-    return widest;
-}
-
-QFont headingFont(const ListPrintJob& job)
-{
-    QFont f;
-    f.setPointSizeF(job.headingPointSize);
-    return f;
-}
-
-// Heights in device units of the parts of a page.
-struct Metrics
-{
-    int line = 0;   // a row (and the column titles)
-    int header = 0; // the page header with the heading
-    int title = 0;  // the title block of the first page
-    int footer = 0; // the page footer
-    int heading = 0;
-    int titleLine = 0;
+    ReportFont body = font(ListPrint::BodyPoints);
+    ReportFont bold = font(ListPrint::BodyPoints, true);
+    ReportFont heading;
+    double line = 0;        // a line of body text
+    double boldLine = 0;    // a line of the column titles
+    double air = 0;         // above and below the lines of a cell
+    double headingLine = 0; // the heading, with air
 };
 
-Metrics metricsFor(const ListPrintJob& job, QPagedPaintDevice& device, double bodyPoints)
+// The widths of the columns: each as wide as its title and its widest text (footer included),
+// at most MaxColumnMm and the page's width; a group title gets the room of its columns.
+QList<double> columnWidths(const ListPrintJob& job, const Fonts& f, double pageWidth)
 {
-    const QFontMetrics body(bodyFont(bodyPoints), &device);
-    const QFontMetrics heading(headingFont(job), &device);
-    Metrics m;
-    m.line = body.height() + body.height() / 3;
-    m.heading = heading.height() + heading.height() / 2;
-    m.titleLine = m.line;
-    const bool headingInHeader = !job.heading.isEmpty() && !job.headingAsTitle;
-    m.header = headingInHeader ? m.heading : m.line / 2;
-    if (job.headingAsTitle && !job.heading.isEmpty())
-        m.title += m.heading;
-    QString title = job.title;
-    if (job.style == ListPrintJob::Style::Title && title.isEmpty())
-        title = job.operatorLine;
-    if (!title.isEmpty())
-        m.title += m.titleLine;
-    m.footer = job.style == ListPrintJob::Style::Footer ? m.line : 0;
-    return m;
+    const qsizetype n = job.columns.size();
+    QList<double> widest(n, 0.0);
+    for (qsizetype i = 0; i < n; ++i)
+        widest[i] = ReportPainter::textWidth(
+            f.bold, GridColumn::splitTitle(job.columns.at(i).title).second);
+    auto measure = [&](const QStringList& cells) {
+        for (qsizetype i = 0; i < n && i < cells.size(); ++i)
+            if (!cells.at(i).isEmpty())
+                for (const QString& line : cells.at(i).split(QLatin1Char('\n')))
+                    widest[i] = std::max(widest[i], ReportPainter::textWidth(f.body, line));
+    };
+    for (const QStringList& row : job.rows)
+        measure(row);
+    measure(job.footer);
+    const double most = std::min(ListPrint::MaxColumnMm, pageWidth);
+    QList<double> widths;
+    for (double w : widest)
+        widths << std::clamp(w + CellAir, LeastColumnMm, most);
+    // the columns of a group share the room its title needs
+    for (qsizetype i = 0; i < n;) {
+        const QString group = GridColumn::splitTitle(job.columns.at(i).title).first;
+        qsizetype end = i + 1;
+        while (!group.isEmpty() && end < n &&
+               GridColumn::splitTitle(job.columns.at(end).title).first == group)
+            ++end;
+        if (!group.isEmpty()) {
+            double span = 0;
+            for (qsizetype k = i; k < end; ++k)
+                span += widths.at(k);
+            const double need = std::min(ReportPainter::textWidth(f.bold, group) + CellAir,
+                                         ListPrint::MaxColumnMm * double(end - i));
+            if (need > span)
+                for (qsizetype k = i; k < end; ++k)
+                    widths[k] = std::min(most, widths.at(k) + (need - span) / double(end - i));
+        }
+        i = end;
+    }
+    return widths;
 }
 
-QString titleText(const ListPrintJob& job)
+// The columns of each page across: the first from the first column on, the others the frozen
+// columns and as many of the rest as fit. Frozen columns that take more than half the page are
+// not repeated (the rest would hardly have room).
+QList<QList<int>> bands(const QList<double>& widths, int frozen, double pageWidth)
 {
-    if (job.style == ListPrintJob::Style::Title && job.title.isEmpty())
-        return job.operatorLine;
-    return job.title;
+    const int n = int(widths.size());
+    frozen = std::clamp(frozen, 0, n);
+    double frozenWidth = 0;
+    for (int i = 0; i < frozen; ++i)
+        frozenWidth += widths.at(i);
+    const bool repeat = frozenWidth <= pageWidth / 2;
+    QList<QList<int>> out;
+    int next = 0;
+    while (next < n) {
+        QList<int> band;
+        double used = 0;
+        if (!out.isEmpty() && repeat)
+            for (int i = 0; i < frozen; ++i) {
+                band << i;
+                used += widths.at(i);
+            }
+        const qsizetype fixed = band.size();
+        while (next < n && (band.size() == fixed || used + widths.at(next) <= pageWidth + 1e-6)) {
+            band << next;
+            used += widths.at(next++);
+        }
+        out << band;
+    }
+    if (out.isEmpty())
+        out << QList<int>();
+    return out;
+}
+
+// One row of cells as lines of text, and the most lines of a cell.
+struct Row
+{
+    QList<QStringList> cells;
+    int lines = 1;
+};
+
+class Writer
+{
+public:
+    // `widths`: the columns' widths when already measured for a page as wide
+    Writer(const ListPrintJob& job, const ReportPageSetup& page,
+           std::optional<QList<double>> widths = std::nullopt)
+        : m_job(job)
+    {
+        m_doc.page = page;
+        m_left = page.left;
+        m_right = page.width - page.right;
+        m_top = page.top;
+        m_bottom = page.height - page.bottom;
+        m_f.heading = font(job.headingPointSize);
+        m_f.line = ReportPainter::lineHeight(m_f.body);
+        m_f.boldLine = ReportPainter::lineHeight(m_f.bold);
+        m_f.air = m_f.line / 6;
+        m_f.headingLine = ReportPainter::lineHeight(m_f.heading) * 1.5;
+        m_widths = widths ? *widths : columnWidths(job, m_f, m_right - m_left);
+        for (const auto& c : job.columns)
+            m_twoLevel = m_twoLevel || !GridColumn::splitTitle(c.title).first.isEmpty();
+        m_title = job.title;
+        if (job.style == ListPrintJob::Style::Title && m_title.isEmpty())
+            m_title = job.operatorLine;
+        if (job.style == ListPrintJob::Style::Footer)
+            m_bottom -= m_f.line + m_f.air;
+    }
+
+    ReportDocument run()
+    {
+        if (m_job.rows.isEmpty() && m_job.style == ListPrintJob::Style::Title)
+            return m_doc;
+        const bool footerRow = !m_job.footer.isEmpty() && !m_job.rows.isEmpty();
+        for (const QList<int>& band : bands(m_widths, m_job.frozenColumns, m_right - m_left)) {
+            m_band = band;
+            startPage();
+            for (const QStringList& cells : m_job.rows)
+                place(row(cells));
+            if (footerRow)
+                place(row(m_job.footer));
+        }
+        const int count = int(m_doc.pages.size());
+        for (int i = 0; i < count; ++i)
+            for (auto& op : m_doc.pages[i].ops)
+                if (op.name == QLatin1String("pageText"))
+                    op.text = ListPrint::pageText(m_job, i + 1, count);
+        return m_doc;
+    }
+
+private:
+    ReportDrawOp text(const QRectF& r, const QString& t, const ReportFont& f, ReportHAlign align,
+                      int frame = FrameNone)
+    {
+        ReportDrawOp op;
+        op.rect = r;
+        op.text = t;
+        op.font = f;
+        op.align = align;
+        op.frame = frame;
+        op.lineWidth = FrameLine;
+        return op;
+    }
+    void add(const ReportDrawOp& op) { m_doc.pages.last().ops << op; }
+
+    void startPage()
+    {
+        m_doc.pages << ReportPage();
+        const double width = m_right - m_left;
+        m_y = m_top;
+        if (!m_job.heading.isEmpty() && !m_job.headingAsTitle) {
+            add(text(QRectF(m_left, m_y, width, m_f.headingLine), m_job.heading, m_f.heading,
+                     ReportHAlign::Center));
+            m_y += m_f.headingLine;
+        } else {
+            m_y += (m_f.line + m_f.air) / 2;
+        }
+        if (m_doc.pages.size() == 1) {
+            if (m_job.headingAsTitle && !m_job.heading.isEmpty()) {
+                add(text(QRectF(m_left, m_y, width, m_f.headingLine), m_job.heading, m_f.heading,
+                         ReportHAlign::Center));
+                m_y += m_f.headingLine;
+            }
+            if (!m_title.isEmpty()) {
+                add(text(QRectF(m_left, m_y, width, m_f.line + m_f.air), m_title, m_f.body,
+                         ReportHAlign::Left));
+                m_y += m_f.line + m_f.air;
+            }
+        }
+        if (m_job.style == ListPrintJob::Style::Footer) {
+            const QRectF footer(m_left, m_bottom, width, m_f.line + m_f.air);
+            ReportDrawOp page = text(footer, QString(), m_f.body, ReportHAlign::Center);
+            page.name = QStringLiteral("pageText");
+            add(page);
+            add(text(footer, m_job.operatorLine, m_f.body, ReportHAlign::Right));
+        }
+        columnTitles();
+        m_rowsOnPage = 0;
+    }
+
+    double height(int lines, double line) const { return lines * line + 2 * m_f.air; }
+
+    // The lines of a title in a box of a width.
+    int titleLines(const QString& t, double width) const
+    {
+        return int(ReportPainter::wrapLines(m_f.bold, t, width).size());
+    }
+
+    // The column titles of the band: grouped titles on two levels, the group's text spanning
+    // its neighbouring columns; titles without a group fill both levels.
+    void columnTitles()
+    {
+        struct Cell
+        {
+            double x = 0, width = 0;
+            QString text;
+            bool upper = false; // the group's text
+            bool whole = false; // a title without a group, over both levels
+        };
+        QList<Cell> cells;
+        double x = m_left;
+        QString previous;
+        qsizetype groupCell = -1;
+        for (const int c : m_band) {
+            const auto [group, own] = GridColumn::splitTitle(m_job.columns.at(c).title);
+            const double w = m_widths.at(c);
+            if (!group.isEmpty() && (groupCell < 0 || group != previous)) {
+                groupCell = cells.size();
+                cells << Cell{x, 0, group, true, false};
+            }
+            if (!group.isEmpty())
+                cells[groupCell].width += w;
+            previous = group;
+            cells << Cell{x, w, own, false, m_twoLevel && group.isEmpty()};
+            x += w;
+        }
+        int upperLines = 1, lowerLines = 1, wholeLines = 1;
+        for (const Cell& cell : cells) {
+            const int n = titleLines(cell.text, cell.width);
+            int& slot = cell.upper ? upperLines : cell.whole ? wholeLines : lowerLines;
+            slot = std::max(slot, n);
+        }
+        double upper = m_twoLevel ? height(upperLines, m_f.boldLine) : 0;
+        double lower = height(lowerLines, m_f.boldLine);
+        lower = std::max(lower, height(wholeLines, m_f.boldLine) - upper);
+        for (const Cell& cell : cells) {
+            const QRectF r = cell.upper   ? QRectF(cell.x, m_y, cell.width, upper)
+                             : cell.whole ? QRectF(cell.x, m_y, cell.width, upper + lower)
+                                          : QRectF(cell.x, m_y + upper, cell.width, lower);
+            add(text(r, ReportPainter::wrapLines(m_f.bold, cell.text, cell.width).join('\n'),
+                     m_f.bold, ReportHAlign::Center, FrameAll));
+        }
+        m_y += upper + lower;
+    }
+
+    Row row(const QStringList& texts) const
+    {
+        Row r;
+        for (int c : m_band) {
+            const QString t = texts.value(c);
+            const double w = m_widths.at(c);
+            QStringList lines;
+            if (!t.contains(QLatin1Char('\n')) &&
+                ReportPainter::textWidth(m_f.body, t) + CellAir <= w + 1e-6)
+                lines << t;
+            else
+                lines = ReportPainter::wrapLines(m_f.body, t, w);
+            r.lines = std::max(r.lines, int(lines.size()));
+            r.cells << lines;
+        }
+        return r;
+    }
+
+    // Places a row; one taller than what is left of a fresh page goes on over the next pages.
+    void place(Row r)
+    {
+        for (;;) {
+            const double room = m_bottom - m_y;
+            if (height(r.lines, m_f.line) <= room + 1e-6) {
+                draw(r, r.lines);
+                return;
+            }
+            if (m_rowsOnPage > 0) {
+                startPage();
+                continue;
+            }
+            const int fit = std::max(1, int((room - 2 * m_f.air) / m_f.line));
+            draw(r, fit);
+            for (QStringList& lines : r.cells)
+                lines = lines.mid(fit);
+            r.lines -= fit;
+            startPage();
+        }
+    }
+
+    void draw(const Row& r, int lines)
+    {
+        const double h = height(lines, m_f.line);
+        double x = m_left;
+        for (qsizetype k = 0; k < m_band.size(); ++k) {
+            const GridColumn& c = m_job.columns.at(m_band.at(k));
+            const double w = m_widths.at(m_band.at(k));
+            const ReportHAlign align = c.centred       ? ReportHAlign::Center
+                                       : c.isNumeric() ? ReportHAlign::Right
+                                                       : ReportHAlign::Left;
+            add(text(QRectF(x, m_y, w, h), r.cells.at(k).mid(0, lines).join(QLatin1Char('\n')),
+                     m_f.body, align, FrameAll));
+            x += w;
+        }
+        m_y += h;
+        ++m_rowsOnPage;
+    }
+
+    const ListPrintJob& m_job;
+    ReportDocument m_doc;
+    Fonts m_f;
+    QList<double> m_widths;
+    QList<int> m_band;
+    QString m_title;
+    bool m_twoLevel = false;
+    double m_left = 0, m_right = 0, m_top = 0, m_bottom = 0, m_y = 0;
+    int m_rowsOnPage = 0;
+};
+} // namespace
+
+namespace {
+// The page a job prints on by itself (A4, across when its columns are wider than upright) and
+// the widths of its columns there.
+std::pair<ReportPageSetup, QList<double>> defaultPageAndWidths(const ListPrintJob& job)
+{
+    ReportPageSetup page;
+    page.left = page.top = page.right = page.bottom = ListPrint::MarginMm;
+    page.width = A4Short;
+    page.height = A4Long;
+    // no column is wider than MaxColumnMm, less than either side of the page: the widths do
+    // not depend on the page's orientation
+    const QList<double> widths = columnWidths(job, Fonts(), A4Long - 2 * ListPrint::MarginMm);
+    double total = 0;
+    for (double w : widths)
+        total += w;
+    if (total > A4Short - 2 * ListPrint::MarginMm)
+        std::swap(page.width, page.height);
+    return {page, widths};
 }
 } // namespace
 
-bool ListPrint::isNumberText(const QString& text)
+ReportDocument ListPrint::layout(const ListPrintJob& job, const ReportPageSetup& page)
 {
-    bool digit = false;
-    for (QChar c : text) {
-        if (c.isDigit())
-            digit = true;
-        else if (!QStringLiteral(" -+.,:/()%Xx￥").contains(c))
-            return false;
-    }
-    return digit;
+    return Writer(job, page).run();
 }
 
-ListPrint::Fit ListPrint::fit(const ListPrintJob& job, QPagedPaintDevice& device)
+ReportDocument ListPrint::layout(const ListPrintJob& job)
 {
-    const int page = device.width();
-    const double pad = device.logicalDpiX() / 25.4 * 1.2; // 0.6 mm each side of a text
-    const double scale = device.logicalDpiX() / 96.0;     // widths are screen pixels
-    Fit f;
-    // measured once; text widths follow the font size closely enough (a little slack below)
-    const QList<double> wholeAtBody = widestWhole(job, QFontMetricsF(bodyFont(), &device));
-    for (double points = BodyPoints;; points = std::max(SmallestPoints, points * 0.9)) {
-        f.pointSize = points;
-        QList<double> whole;
-        for (double w : wholeAtBody)
-            whole << w * points / BodyPoints * (points < BodyPoints ? 1.05 : 1.0);
-        // each column at its designed width, widened to its widest whole text
-        QList<double> want, least;
-        double wanted = 0, leastTotal = 0;
-        for (int i = 0; i < job.columns.size(); ++i) {
-            const double l = whole.at(i) > 0 ? whole.at(i) + 2 * pad : 0.0;
-            want << std::max(std::max(1, job.columns.at(i).width) * scale, l);
-            least << l;
-            wanted += want.last();
-            leastTotal += l;
-        }
-        f.widths.clear();
-        if (wanted <= page) {
-            for (double w : want)
-                f.widths << int(w);
-            return f;
-        }
-        if (leastTotal <= page) {
-            // narrow the columns above their least width in proportion; what they must show
-            // whole stays whole
-            const double spare = page - leastTotal;
-            const double room = wanted - leastTotal;
-            for (int i = 0; i < want.size(); ++i)
-                f.widths << std::max(
-                    1, int(least.at(i) + (want.at(i) - least.at(i)) * spare / std::max(1.0, room)));
-            return f;
-        }
-        if (points <= SmallestPoints) {
-            // even the smallest font cannot hold them: every column in proportion
-            for (double w : want)
-                f.widths << std::max(1, int(w * page / wanted));
-            return f;
-        }
-    }
-}
-
-ListPrint::Layout ListPrint::layout(const ListPrintJob& job, QPagedPaintDevice& device)
-{
-    const Metrics m = metricsFor(job, device, fit(job, device).pointSize);
-    const int body = device.height() - m.header - m.footer;
-    Layout l;
-    l.rowsPerPage = std::max(1, body / m.line - 1); // one line for the column titles
-    l.firstPageRows = std::max(1, (body - m.title) / m.line - 1);
-    // the footer row prints under the last row, as one more row
-    const int rows = int(job.rows.size()) + (job.footer.isEmpty() || job.rows.isEmpty() ? 0 : 1);
-    if (rows == 0)
-        l.pages = job.style == ListPrintJob::Style::Title ? 0 : 1;
-    else if (rows <= l.firstPageRows)
-        l.pages = 1;
-    else
-        l.pages = 1 + (rows - l.firstPageRows + l.rowsPerPage - 1) / l.rowsPerPage;
-    return l;
-}
-
-bool ListPrint::prefersLandscape(const ListPrintJob& job)
-{
-    // screen pixels: the designed widths, widened to the widest texts printed whole
-    const QList<double> whole = widestWhole(job, QFontMetricsF(bodyFont()));
-    double total = 0;
-    for (int i = 0; i < job.columns.size(); ++i)
-        total += std::max(double(std::max(1, job.columns.at(i).width)), whole.at(i) + 10);
-    // wider than the printable width of a portrait A4 page (206 mm at 96 pixels to the inch)
-    return total > 206.0 / 25.4 * 96.0;
+    const auto [page, widths] = defaultPageAndWidths(job);
+    return Writer(job, page, widths).run();
 }
 
 QString ListPrint::pageText(const ListPrintJob& job, int page, int pages)
@@ -186,158 +383,89 @@ QString ListPrint::pageText(const ListPrintJob& job, int page, int pages)
     return t;
 }
 
-namespace {
-// Draws the parts of the pages of one list on a device that is being painted.
-class PageWriter
+bool ListPrint::printToPdf(const ListPrintJob& job, const QString& path, int* pages, QString* error)
 {
-public:
-    PageWriter(const ListPrintJob& job, QPagedPaintDevice& device, QPainter& painter,
-               const ListPrint::Fit& fit)
-        : m_job(job), m_device(device), m_p(painter), m_m(metricsFor(job, device, fit.pointSize)),
-          m_width(device.width()), m_heading(headingFont(job)), m_body(bodyFont(fit.pointSize)),
-          m_titles(m_body), m_bodyMetrics(m_body, &device), m_title(titleText(job)),
-          m_widths(fit.widths)
-    {
-        m_titles.setBold(true);
-        m_titleMetrics.emplace(m_titles, &device);
-    }
-
-    // The heading in the page header and, on the first page, the title block.
-    void drawTop(int page)
-    {
-        if (!m_job.heading.isEmpty() && !m_job.headingAsTitle) {
-            m_p.setFont(m_heading);
-            m_p.drawText(QRect(0, 0, m_width, m_m.heading), Qt::AlignCenter, m_job.heading);
-        }
-        m_y = m_m.header;
-        if (page != 1)
-            return;
-        if (m_job.headingAsTitle && !m_job.heading.isEmpty()) {
-            m_p.setFont(m_heading);
-            m_p.drawText(QRect(0, m_y, m_width, m_m.heading), Qt::AlignCenter, m_job.heading);
-            m_y += m_m.heading;
-        }
-        if (!m_title.isEmpty()) {
-            m_p.setFont(m_body);
-            m_p.drawText(QRect(0, m_y, m_width, m_m.titleLine), Qt::AlignLeft | Qt::AlignVCenter,
-                         m_title);
-            m_y += m_m.titleLine;
-        }
-    }
-
-    void drawColumnTitles()
-    {
-        QStringList titles;
-        for (const auto& c : m_job.columns)
-            titles << c.title;
-        drawRow(titles, true);
-    }
-
-    // A row of cells: the column titles (bold), a list row, or the footer row.
-    void drawRow(const QStringList& cells, bool bold, bool footer = false)
-    {
-        m_p.setFont(bold ? m_titles : m_body);
-        const QFontMetrics& fm = bold ? *m_titleMetrics : m_bodyMetrics;
-        const int pad = std::max(2, int(m_device.logicalDpiX() / 25.4 * 0.6));
-        int x = 0;
-        for (int i = 0; i < m_job.columns.size(); ++i) {
-            const int w = m_widths.value(i, 1);
-            const QRect cell(x, m_y, w, m_m.line);
-            if (footer)
-                m_p.fillRect(cell, QColor(236, 236, 236));
-            m_p.drawRect(cell);
-            const GridColumn& c = m_job.columns.at(i);
-            const bool right = c.isNumeric() && !bold;
-            const QString text = cells.value(i);
-            // Numbers, dates and the footer print whole (the column was made wide enough); a
-            // longer text is cut with an ellipsis, never drawn over the next cell.
-            const bool whole = footer || (!bold && mustPrintWhole(c, text));
-            m_p.drawText(cell.adjusted(pad, 0, -pad, 0),
-                         (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
-                         whole ? text
-                               : fm.elidedText(text, Qt::ElideRight, std::max(0, w - 2 * pad)));
-            x += w;
-        }
-        m_y += m_m.line;
-    }
-
-    // The page number and the operator line of the footer style.
-    void drawFooter(int page, int pages)
-    {
-        if (m_job.style != ListPrintJob::Style::Footer)
-            return;
-        m_p.setFont(m_body);
-        const QRect footer(0, m_device.height() - m_m.footer, m_width, m_m.footer);
-        m_p.drawText(footer, Qt::AlignCenter, ListPrint::pageText(m_job, page, pages));
-        m_p.drawText(footer, Qt::AlignRight | Qt::AlignVCenter, m_job.operatorLine);
-    }
-
-private:
-    const ListPrintJob& m_job;
-    QPagedPaintDevice& m_device;
-    QPainter& m_p;
-    const Metrics m_m;
-    const int m_width;
-    const QFont m_heading;
-    const QFont m_body;
-    QFont m_titles;
-    const QFontMetrics m_bodyMetrics;
-    std::optional<QFontMetrics> m_titleMetrics;
-    const QString m_title;
-    const QList<int> m_widths;
-    int m_y = 0;
-};
-} // namespace
-
-bool ListPrint::print(const ListPrintJob& job, QPagedPaintDevice& device, Layout* used,
-                      const PageProgress& progress)
-{
-    device.setPageMargins(QMarginsF(MarginMm, MarginMm, MarginMm, MarginMm),
-                          QPageLayout::Millimeter);
-    const Layout l = layout(job, device);
-    if (used)
-        *used = l;
-    if (l.pages == 0)
-        return true;
-    QPainter p;
-    if (!p.begin(&device))
-        return false;
-    PageWriter writer(job, device, p, fit(job, device));
-    const int rows = int(job.rows.size());
-    const bool footerRow = !job.footer.isEmpty() && rows > 0;
-    int printed = 0;
-    for (int page = 1; page <= l.pages; ++page) {
-        if (progress && !progress(page, l.pages))
-            break;
-        if (page > 1)
-            device.newPage();
-        writer.drawTop(page);
-        writer.drawColumnTitles();
-        const int count = page == 1 ? l.firstPageRows : l.rowsPerPage;
-        const int end = printed + count;
-        for (int r = printed; r < std::min(rows, end); ++r)
-            writer.drawRow(job.rows.at(r), false);
-        if (footerRow && printed <= rows && rows < end)
-            writer.drawRow(job.footer, false, true);
-        printed = end;
-        writer.drawFooter(page, l.pages);
-    }
-    return p.end();
+    const ReportDocument doc = layout(job);
+    if (pages)
+        *pages = int(doc.pages.size());
+    // a list that prints nothing writes nothing
+    return doc.pages.isEmpty() || ReportPainter::writePdf(doc, path, error);
 }
 
-bool ListPrint::printToPdf(const ListPrintJob& job, const QString& path, Layout* used)
+QString ListPrint::footerLine(const QString& operatorName, const QDate& today)
 {
-    AtomicFile file(path);
-    if (!file.open())
-        return false;
-    bool printed = false;
-    {
-        QPdfWriter pdf(file.device());
-        pdf.setPageSize(QPageSize(QPageSize::A4));
-        pdf.setPageOrientation(prefersLandscape(job) ? QPageLayout::Landscape
-                                                     : QPageLayout::Portrait);
-        pdf.setResolution(300);
-        printed = print(job, pdf, used);
+    return QStringLiteral("操作员：") + operatorName + QStringLiteral("   日期：") +
+           today.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString ListPrint::titleLine(const QString& operatorName, const QString& date)
+{
+    return QStringLiteral("操作员：") + operatorName + QStringLiteral("   打印日期：") + date;
+}
+
+ListPrintJob ListPrint::withRows(ListPrintJob job, const SqlListModel& model,
+                                 const QList<int>& shown, int frozen)
+{
+    job.columns.clear();
+    job.rows.clear();
+    job.footer.clear();
+    for (int i : shown)
+        job.columns << model.columns().at(i);
+    job.frozenColumns = std::clamp(frozen, 0, int(shown.size()));
+    if (model.sql().isEmpty())
+        return job;
+    bool anyFooter = false;
+    for (int i : shown) {
+        job.footer << footerText(model, i);
+        anyFooter = anyFooter || !job.footer.last().isEmpty();
     }
-    return printed && file.commit();
+    if (!anyFooter)
+        job.footer.clear();
+    model.forEachRow([&](const QVariantList& row) {
+        QStringList cells;
+        for (int i : shown)
+            cells << model.displayText(i, row.value(i));
+        job.rows << cells;
+        return true;
+    });
+    return job;
+}
+
+QString ListPrint::footerText(const SqlListModel& model, int column)
+{
+    const QList<GridColumn>& columns = model.columns();
+    const bool anyFooter = std::any_of(columns.begin(), columns.end(), [](const GridColumn& c) {
+        return c.footer != GridColumn::Footer::None;
+    });
+    if (!anyFooter)
+        return column == 0 ? QStringLiteral("共 %1 条").arg(model.totalRows()) : QString();
+    const GridColumn& c = columns.at(column);
+    switch (c.footer) {
+    case GridColumn::Footer::None:
+        return {};
+    case GridColumn::Footer::Static:
+        return c.footerText;
+    case GridColumn::Footer::Count:
+        return QString::number(model.totalRows());
+    case GridColumn::Footer::Sum:
+        break;
+    }
+    const QVariant sum = model.footerSum(column);
+    return model.displayText(column, sum.isNull() ? QVariant(0) : sum);
+}
+
+QList<int> ListPrint::shownColumns(SqlListModel& model, const QString& fileName,
+                                   const QString& section)
+{
+    const auto stored = LayoutStore::readSection(DataFolder::filePath(fileName), section);
+    QList<int> shown;
+    for (const ColumnLayout& l : LayoutStore::merge(LayoutStore::designed(model.columns()),
+                                                    stored.value_or(QList<ColumnLayout>()))) {
+        const int i = model.columnOf(l.field);
+        if (i < 0 || !l.visible)
+            continue;
+        model.setColumnTitle(i, l.title);
+        shown << i;
+    }
+    return shown;
 }

@@ -1,17 +1,10 @@
 #include "grid/SheetExport.h"
 
-#include "base/AtomicFile.h"
-#include "base/Money.h"
 #include "db/Database.h"
 #include "db/OutputTarget.h"
+#include "sheets/SheetWriter.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QHash>
-#include <QRegularExpression>
 #include <QSqlRecord>
-#include <xlsxwriter.h>
 
 namespace {
 
@@ -22,246 +15,44 @@ bool fail(QString* error, const QString& text)
     return false;
 }
 
-// Dates are stored as text; a date column's value of exactly that shape ("yyyy-MM-dd" or
-// "yyyy-MM-dd HH:mm:ss", ASCII digits) and a real date and time goes out as a spreadsheet date.
-// Read field by field: a format parse per cell would cost more than writing the cell.
-std::optional<QDateTime> storedDate(const QVariant& v)
+// How the sheet writer writes a list column: numbers as numbers (ratios with their scale's
+// decimals), money with two decimals, dates as dates.
+SheetColumn sheetColumn(const GridColumn& c)
 {
-    if (v.typeId() != QMetaType::QString)
-        return std::nullopt;
-    const QString s = v.toString();
-    if (s.size() != 10 && s.size() != 19)
-        return std::nullopt;
-    static const char shape[] = "dddd-dd-dd dd:dd:dd";
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const char16_t c = s.at(i).unicode();
-        if (shape[i] == 'd' ? c < u'0' || c > u'9' : c != char16_t(shape[i]))
-            return std::nullopt;
+    SheetColumn s;
+    s.title = c.title;
+    switch (c.kind) {
+    case GridColumn::Kind::Money:
+        s.kind = SheetColumn::Kind::Money;
+        break;
+    case GridColumn::Kind::Ratio:
+        s.kind = SheetColumn::Kind::Number;
+        s.decimals = c.scale;
+        break;
+    case GridColumn::Kind::Integer:
+    case GridColumn::Kind::Float:
+        s.kind = SheetColumn::Kind::Number;
+        break;
+    case GridColumn::Kind::Date:
+        s.kind = SheetColumn::Kind::Date;
+        break;
+    case GridColumn::Kind::Text:
+        break;
     }
-    const auto field = [&](int from, int length) {
-        int n = 0;
-        for (int i = from; i < from + length; ++i)
-            n = n * 10 + (s.at(i).unicode() - u'0');
-        return n;
-    };
-    const QDate date(field(0, 4), field(5, 2), field(8, 2));
-    const QTime time =
-        s.size() == 10 ? QTime(0, 0) : QTime(field(11, 2), field(14, 2), field(17, 2));
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    return QDateTime(date, time);
+    return s;
 }
 
-QString cellText(const GridColumn& c, const QVariant& v)
+// A stored value as the sheet writer takes it: a ratio as the fraction it stands for, a
+// floating number as a double; the others as stored.
+QVariant sheetValue(const GridColumn& c, const QVariant& v)
 {
-    return c.displayText(v);
-}
-
-// A cell that a spreadsheet program would run as a formula when the file is opened gets a
-// leading apostrophe; numbers (also negative ones) stay as they are.
-QString neutralized(const QString& s)
-{
-    if (s.isEmpty())
-        return s;
-    const QChar first = s.front();
-    if (first != QLatin1Char('=') && first != QLatin1Char('+') && first != QLatin1Char('-') &&
-        first != QLatin1Char('@') && first != QLatin1Char('\t') && first != QLatin1Char('\r'))
-        return s;
-    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
-    if (number.match(s).hasMatch())
-        return s;
-    return QLatin1Char('\'') + s;
-}
-
-QString csvField(const QString& text)
-{
-    const QString s = neutralized(text);
-    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) &&
-        !s.contains(QLatin1Char('\n')) && !s.contains(QLatin1Char('\r')))
-        return s;
-    QString q = s;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
-bool writeCsv(const QString& path, const QList<GridColumn>& columns,
-              const SheetExport::RowSource& rows, QString* error)
-{
-    AtomicFile f(path, AtomicFile::Replace::RegularFile);
-    if (!f.open() || !f.write("\xEF\xBB\xBF"))
-        return fail(error, f.errorString());
-    QStringList line;
-    for (const auto& c : columns)
-        line << csvField(c.title);
-    if (!f.write((line.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8()))
-        return fail(error, f.errorString());
-    QVariantList row;
-    while (rows(row)) {
-        line.clear();
-        for (int i = 0; i < columns.size(); ++i)
-            line << csvField(cellText(columns.at(i), row.value(i)));
-        if (!f.write((line.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8()))
-            return fail(error, f.errorString());
-    }
-    if (!f.commit())
-        return fail(error, f.errorString());
-    return true;
-}
-
-// One worksheet written cell by cell in constant memory; the first failure is kept.
-class XlsxSheet
-{
-public:
-    explicit XlsxSheet(const QString& file)
-    {
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;
-        m_book = workbook_new_opt(QFile::encodeName(file).constData(), &options);
-        if (!m_book)
-            return;
-        addSheet();
-        m_money = numberFormat("0.00");
-        m_date = numberFormat("yyyy-mm-dd");
-        m_time = numberFormat("yyyy-mm-dd hh:mm:ss");
-    }
-    bool created() const { return m_book && m_sheet; }
-    // Goes on in a new worksheet ("Sheet2", ...) after the last row of the current one.
-    void addSheet()
-    {
-        m_sheet = workbook_add_worksheet(m_book, nullptr);
-        if (!m_sheet)
-            check(LXW_ERROR_MEMORY_MALLOC_FAILED);
-    }
-    bool ok() const { return m_status == LXW_NO_ERROR; }
-
-    void writeText(lxw_row_t r, lxw_col_t c, const QString& text)
-    {
-        check(worksheet_write_string(m_sheet, r, c, text.toUtf8().constData(), nullptr));
-    }
-
-    // Numbers as numbers, dates as dates, everything else as text.
-    void writeCell(lxw_row_t r, lxw_col_t c, const GridColumn& column, const QVariant& v)
-    {
-        switch (column.kind) {
-        case GridColumn::Kind::Money:
-            check(worksheet_write_number(m_sheet, r, c, double(v.toLongLong()) / 100.0, m_money));
-            return;
-        case GridColumn::Kind::Ratio:
-            check(worksheet_write_number(m_sheet, r, c, column.ratioValue(v),
-                                         ratioFormat(column.scale)));
-            return;
-        case GridColumn::Kind::Integer:
-        case GridColumn::Kind::Float:
-            check(worksheet_write_number(m_sheet, r, c, v.toDouble(), nullptr));
-            return;
-        case GridColumn::Kind::Date:
-            if (const auto d = storedDate(v)) {
-                lxw_datetime dt{d->date().year(),
-                                uint8_t(d->date().month()),
-                                uint8_t(d->date().day()),
-                                uint8_t(d->time().hour()),
-                                uint8_t(d->time().minute()),
-                                double(d->time().second())};
-                check(worksheet_write_datetime(m_sheet, r, c, &dt,
-                                               v.toString().size() == 10 ? m_date : m_time));
-                return;
-            }
-            // a date column holding other text keeps the text
-            break;
-        case GridColumn::Kind::Text:
-            break;
-        }
-        writeText(r, c, v.toString());
-    }
-
-    // Closes the workbook; the first failure of the whole file, or none.
-    lxw_error close()
-    {
-        const lxw_error closed = workbook_close(m_book);
-        m_book = nullptr;
-        return ok() ? closed : m_status;
-    }
-
-    ~XlsxSheet()
-    {
-        if (m_book)
-            workbook_close(m_book);
-    }
-
-private:
-    void check(lxw_error e)
-    {
-        if (e != LXW_NO_ERROR && m_status == LXW_NO_ERROR)
-            m_status = e;
-    }
-    lxw_format* numberFormat(const char* code)
-    {
-        lxw_format* f = workbook_add_format(m_book);
-        format_set_num_format(f, code);
-        return f;
-    }
-    // "0.0000" for a scale of 4, one format per scale.
-    lxw_format* ratioFormat(int scale)
-    {
-        if (!m_ratio.contains(scale))
-            m_ratio.insert(scale,
-                           numberFormat(scale > 0
-                                            ? QByteArray("0." + QByteArray(scale, '0')).constData()
-                                            : "0"));
-        return m_ratio.value(scale);
-    }
-
-    lxw_workbook* m_book = nullptr;
-    lxw_worksheet* m_sheet = nullptr;
-    lxw_format* m_money = nullptr;
-    lxw_format* m_date = nullptr;
-    lxw_format* m_time = nullptr;
-    QHash<int, lxw_format*> m_ratio;
-    lxw_error m_status = LXW_NO_ERROR;
-};
-
-bool writeXlsx(const QString& path, const QList<GridColumn>& columns,
-               const SheetExport::RowSource& rows, QString* error)
-{
-    AtomicFile file(path, AtomicFile::Replace::RegularFile);
-    if (!file.open())
-        return fail(error, file.errorString());
-    lxw_error status = LXW_NO_ERROR;
-    {
-        XlsxSheet sheet(file.temporaryPath());
-        if (!sheet.created())
-            return fail(error, QStringLiteral("无法创建文件：%1").arg(path));
-        const auto writeTitles = [&] {
-            for (int i = 0; i < columns.size(); ++i)
-                sheet.writeText(0, lxw_col_t(i), columns.at(i).title);
-        };
-        writeTitles();
-        lxw_row_t r = 1;
-        QVariantList row;
-        while (sheet.ok() && rows(row)) {
-            if (r >= LXW_ROW_MAX) {
-                // a sheet holds 1 048 576 rows: the list goes on in the next one
-                sheet.addSheet();
-                if (!sheet.ok())
-                    break;
-                writeTitles();
-                r = 1;
-            }
-            for (int i = 0; i < columns.size(); ++i) {
-                const QVariant v = row.value(i);
-                if (!v.isNull() && v.isValid())
-                    sheet.writeCell(r, lxw_col_t(i), columns.at(i), v);
-            }
-            ++r;
-        }
-        status = sheet.close();
-    }
-    if (status != LXW_NO_ERROR)
-        return fail(error, QStringLiteral("无法写入文件：%1（%2）")
-                               .arg(path, QString::fromUtf8(lxw_strerror(status))));
-    if (!file.commit())
-        return fail(error, file.errorString());
-    return true;
+    if (v.isNull() || !v.isValid())
+        return v;
+    if (c.kind == GridColumn::Kind::Ratio)
+        return c.ratioValue(v);
+    if (c.kind == GridColumn::Kind::Float)
+        return v.toDouble();
+    return v;
 }
 
 } // namespace
@@ -271,14 +62,19 @@ bool SheetExport::write(const QString& path, const QList<GridColumn>& columns,
 {
     if (const QString why = OutputTarget::problem(path); !why.isEmpty())
         return fail(error, why);
-    // the name's extension decides the format; no other format is written under its name
-    if (path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
-        return writeCsv(path, columns, rows, error);
-    if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
-        return writeXlsx(path, columns, rows, error);
-    return fail(
-        error,
-        QStringLiteral("文件名须以 .xlsx 或 .csv 结尾：%1").arg(QDir::toNativeSeparators(path)));
+    QList<SheetColumn> sheet;
+    for (const auto& c : columns)
+        sheet << sheetColumn(c);
+    return SheetWriter::write(
+        path, sheet,
+        [&](QVariantList& row) {
+            if (!rows(row))
+                return false;
+            for (int i = 0; i < row.size() && i < columns.size(); ++i)
+                row[i] = sheetValue(columns.at(i), row.at(i));
+            return true;
+        },
+        error);
 }
 
 bool SheetExport::writeQuery(const QString& path, const QString& sql, const QVariantList& values,

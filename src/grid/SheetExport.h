@@ -6,7 +6,8 @@
 #include <QVariantList>
 #include <functional>
 
-// Writes a list to a spreadsheet: for a name ending in ".xlsx" a workbook (numbers as numbers,
+// Writes a list to a spreadsheet through SheetWriter (sheets/SheetWriter.h), after the target
+// check of OutputTarget: for a name ending in ".xlsx" a workbook (numbers as numbers,
 // dates as dates, money with two decimals; a list longer than a sheet's 1 048 575 rows below
 // its titles goes on in a second sheet, and so on), for one ending in ".csv" UTF-8 text with a
 // byte order mark; any other name is refused. The columns are written in the order given,

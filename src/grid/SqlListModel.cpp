@@ -111,6 +111,14 @@ GridColumn GridColumn::withCount() const
     return c;
 }
 
+QPair<QString, QString> GridColumn::splitTitle(const QString& title)
+{
+    const qsizetype bar = title.indexOf(QLatin1Char('|'));
+    if (bar < 0)
+        return {QString(), title};
+    return {title.left(bar), title.mid(bar + 1)};
+}
+
 GridColumn GridColumn::withCentredCells() const
 {
     GridColumn c = *this;

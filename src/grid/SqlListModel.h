@@ -60,6 +60,9 @@ struct GridColumn
     GridColumn withFooterText(const char* text) const;
     // The same column with its cells centred (numbers are right-aligned, texts left otherwise).
     GridColumn withCentredCells() const;
+    // A title of two levels: "门诊费用|医疗费用累计" → {"门诊费用", "医疗费用累计"}; a title
+    // without a bar has no group.
+    static QPair<QString, QString> splitTitle(const QString& title);
 };
 
 // A list bound to a query. The model has as many rows as the result; a row is read when the

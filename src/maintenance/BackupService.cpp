@@ -3,6 +3,7 @@
 #include "base/AtomicFile.h"
 #include "base/Clock.h"
 #include "db/Database.h"
+#include "db/OperationLog.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -155,6 +156,7 @@ BackupService::Result BackupService::backUp(const QString& folder, const QString
         }
     if (!file.commit())
         return copyFailed(file.errorString());
+    WriteOperationLog(QStringLiteral("备份数据库：") + QDir::toNativeSeparators(target));
     return {{true, QStringLiteral("备份成功"), QStringLiteral("提示"), PromptIcon::Information, {}},
             target};
 }

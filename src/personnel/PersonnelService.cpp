@@ -2,8 +2,15 @@
 
 #include "db/Database.h"
 #include "db/OperationLog.h"
+#include "grid/RowAudit.h"
 
 namespace {
+// The stop flag and reason of a person as they stand, for the log line of their change.
+RowAudit stopAudit(qint64 person)
+{
+    return RowAudit(QStringLiteral("grxx"), QStringLiteral("idbh"), person,
+                    {GridColumn::text("sfzf", "是否止付"), GridColumn::text("zfyy", "止付原因")});
+}
 const QString InfoCaption = QStringLiteral("提示信息");
 const QString Stopped = QStringLiteral("是");
 const QString NotStopped = QStringLiteral("否");
@@ -68,15 +75,19 @@ ServiceOutcome PersonnelService::stop(qint64 person, const QString& reason)
         return infoCaption(false, QStringLiteral("止付原因不能为空，请录入！"), ReasonField);
     const ServiceOutcome failed = infoCaption(false, QStringLiteral("止付失败！"));
     try {
+        Transaction t;
+        const RowAudit audit = stopAudit(person);
         // only a person who is not stopped yet: the reason of a stopped one stays as it is
         if (RunScratchSql(QStringLiteral("update grxx set sfzf = ?, zfyy = ? where idbh = ? and "
                                          "(sfzf is null or sfzf <> ?)"),
                           {Stopped, why, person, Stopped}) != 1)
             return failed;
+        WriteOperationLogInTransaction(
+            audit.line(QStringLiteral("人员止付　个人编号：%1").arg(person)));
+        t.commit();
     } catch (const DatabaseError&) {
         return failed;
     }
-    WriteOperationLog(QStringLiteral("人员止付　个人编号：%1").arg(person));
     return infoCaption(true, QStringLiteral("止付成功！"));
 }
 
@@ -86,14 +97,18 @@ ServiceOutcome PersonnelService::resume(qint64 person)
         return ServiceOutcome::refused(QStringLiteral("请确定需要取消止付的人员！"), NumberField);
     const ServiceOutcome failed = infoCaption(false, QStringLiteral("取消失败！"));
     try {
+        Transaction t;
+        const RowAudit audit = stopAudit(person);
         if (RunScratchSql(QStringLiteral("update grxx set sfzf = ?, zfyy = ? where idbh = ? and "
                                          "sfzf = ?"),
                           {NotStopped, QStringLiteral(""), person, Stopped}) != 1)
             return failed;
+        WriteOperationLogInTransaction(
+            audit.line(QStringLiteral("人员取消止付　个人编号：%1").arg(person)));
+        t.commit();
     } catch (const DatabaseError&) {
         return failed;
     }
-    WriteOperationLog(QStringLiteral("人员取消止付　个人编号：%1").arg(person));
     return infoCaption(true, QStringLiteral("止付取消成功！"));
 }
 
@@ -133,13 +148,13 @@ ServiceOutcome PersonnelService::transfer(const Transfer& t)
         if (RunScratchSql(QStringLiteral("update grxx set dwid = ? where idbh = ? and dwid = ?"),
                           {t.newUnit->key, t.person->key, t.oldUnit->key}) != 1)
             return failed;
+        WriteOperationLogInTransaction(QStringLiteral("人员：") + t.person->text +
+                                       QStringLiteral(" 人员调动：老单位：") + t.oldUnit->text +
+                                       QStringLiteral("  新单位：") + t.newUnit->text);
         tx.commit();
     } catch (const DatabaseError&) {
         return failed;
     }
-    WriteOperationLog(QStringLiteral("人员：") + t.person->text +
-                      QStringLiteral(" 人员调动：老单位：") + t.oldUnit->text +
-                      QStringLiteral("  新单位：") + t.newUnit->text);
     return infoCaption(true, QStringLiteral("人员单位调动成功！"));
 }
 
@@ -169,13 +184,18 @@ ServiceOutcome PersonnelService::changeCategory(qint64 person, const QString& na
     if (category.trimmed().isEmpty())
         return ServiceOutcome::refused(QStringLiteral("人员类别不能为空，请重新选择"));
     try {
+        Transaction t;
+        const RowAudit audit(QStringLiteral("grxx"), QStringLiteral("idbh"), person,
+                             {GridColumn::text("rylb", "人员类别")});
         if (RunScratchSql(QStringLiteral("update grxx set rylb = ? where idbh = ?"),
                           {category, person}) != 1)
             return infoCaption(false, QStringLiteral("人员类别修改失败：没有这个人员"));
+        WriteOperationLogInTransaction(
+            audit.line(QStringLiteral("修改人员类别：人员编号：%1 姓名：").arg(person) + name +
+                       QStringLiteral(" 人员类别修改为：") + category));
+        t.commit();
     } catch (const DatabaseError& e) {
         return infoCaption(false, QStringLiteral("人员类别修改失败：") + e.text());
     }
-    WriteOperationLog(QStringLiteral("修改人员类别：人员编号：%1 姓名：").arg(person) + name +
-                      QStringLiteral(" 人员类别修改为：") + category);
     return ServiceOutcome::doneWithInfo(QStringLiteral("人员类别修改成功"));
 }

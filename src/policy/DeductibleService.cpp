@@ -35,14 +35,21 @@ ServiceOutcome DeductibleService::add(const QString& expenseType, const QString&
     const auto value = PolicyTableEdit::wholeNumber(amount, 8);
     if (!value)
         return ServiceOutcome::failed(InsertFailed + NotWhole);
-    return PolicyTableEdit::runChange(QStringLiteral("insert into qfbz (fylx, qfbz) values (?, ?)"),
-                                      {type, *value}, InsertFailed);
+    return PolicyTableEdit::runChange(
+        QStringLiteral("insert into qfbz (fylx, qfbz) values (?, ?)"), {type, *value}, InsertFailed,
+        [&] { return QStringLiteral("增加起付标准：%1：%2").arg(type).arg(*value); });
 }
 
 ServiceOutcome DeductibleService::remove(const QString& expenseType)
 {
-    auto outcome = PolicyTableEdit::runChange(QStringLiteral("delete from qfbz where fylx = ?"),
-                                              {expenseType.trimmed()}, DeleteFailed);
+    const QString type = expenseType.trimmed();
+    auto outcome = PolicyTableEdit::runChange(
+        QStringLiteral("delete from qfbz where fylx = ?"), {type}, DeleteFailed, [&] {
+            return QStringLiteral("删除起付标准：%1：%2")
+                .arg(type,
+                     QueryScalar(QStringLiteral("select qfbz from qfbz where fylx = ?"), {type})
+                         .toString());
+        });
     if (outcome.ok)
         outcome = ServiceOutcome::doneWithInfo(QStringLiteral("起付标准类型删除成功"));
     return outcome;
@@ -55,6 +62,15 @@ ServiceOutcome DeductibleService::update(int bh, const QString& amount)
     if (!value)
         return ServiceOutcome::failed(QStringLiteral("保存失败，请检查输入的参数"),
                                       QStringLiteral("错误信息"), PromptIcon::Error);
-    return PolicyTableEdit::runChange(QStringLiteral("update qfbz set qfbz = ? where bh = ?"),
-                                      {*value, bh}, QStringLiteral("保存失败："));
+    return PolicyTableEdit::runChange(
+        QStringLiteral("update qfbz set qfbz = ? where bh = ?"), {*value, bh},
+        QStringLiteral("保存失败："), [&] {
+            QSqlQuery q =
+                OpenQuerySql(QStringLiteral("select fylx, qfbz from qfbz where bh = ?"), {bh});
+            const bool found = q.next();
+            return QStringLiteral("修改起付标准：%1：起付标准：%2 → %3")
+                .arg(found ? q.value(0).toString().trimmed() : QString::number(bh),
+                     found ? q.value(1).toString() : QStringLiteral("（空）"))
+                .arg(*value);
+        });
 }

@@ -1,6 +1,7 @@
 #include "policy/PolicyTableEdit.h"
 
 #include "db/Database.h"
+#include "db/OperationLog.h"
 
 std::optional<int> PolicyTableEdit::wholeNumber(const QString& text, int maxLength)
 {
@@ -24,11 +25,14 @@ std::optional<double> PolicyTableEdit::ratio(const QString& text)
 }
 
 ServiceOutcome PolicyTableEdit::runChange(const QString& sql, const QVariantList& values,
-                                          const QString& failurePrefix)
+                                          const QString& failurePrefix,
+                                          const std::function<QString()>& logLine)
 {
     try {
         Transaction t;
+        const QString line = logLine();
         RunScratchSql(sql, values);
+        WriteOperationLogInTransaction(line);
         t.commit();
     } catch (const DatabaseError& e) {
         return ServiceOutcome::failed(failurePrefix + e.text());

@@ -1,6 +1,7 @@
 #include "policy/RatioBandService.h"
 
 #include "db/Database.h"
+#include "db/OperationLog.h"
 #include "policy/PolicyTableEdit.h"
 
 namespace {
@@ -8,6 +9,12 @@ const QString InsertFailed = QStringLiteral("插入数据出现错误，具体�
 const QString DeleteFailed = QStringLiteral("删除出现错误，具体错误代码为：");
 const QString BadRatio = QStringLiteral("报销比例必须是0到1之间的小数，例如0.85");
 const QString BadBound = QStringLiteral("医疗费用必须是不超过8位的整数");
+
+// A band as its log line names it: "住院 医疗费用10000 报销比例0.85".
+QString bandText(const QString& type, int bound, double ratio)
+{
+    return QStringLiteral("%1 医疗费用%2 报销比例%3").arg(type).arg(bound).arg(ratio);
+}
 } // namespace
 
 QStringList RatioBandService::expenseTypes()
@@ -51,7 +58,8 @@ ServiceOutcome RatioBandService::add(const QString& expenseType, const QString& 
         return ServiceOutcome::failed(InsertFailed + BadRatio);
     auto outcome = PolicyTableEdit::runChange(
         QStringLiteral("insert into bxbl (fylx, zfje, zfbl) values (?, ?, ?)"), {type, *upper, *r},
-        InsertFailed);
+        InsertFailed,
+        [&] { return QStringLiteral("增加报销比例：") + bandText(type, *upper, *r); });
     if (outcome.ok)
         outcome = ServiceOutcome::doneWithInfo(QStringLiteral("报销比例设置成功"));
     return outcome;
@@ -89,6 +97,11 @@ ServiceOutcome changeOneBand(const QString& expenseType, int bound, double ratio
         if (replacement)
             RunScratchSql(insert,
                           QVariantList{type, replacement->first, replacement->second} + changed);
+        const QString was = bandText(type, bound, ratio);
+        WriteOperationLogInTransaction(
+            replacement ? QStringLiteral("修改报销比例：%1 → %2")
+                              .arg(was, bandText(type, replacement->first, replacement->second))
+                        : QStringLiteral("删除报销比例：") + was);
         t.commit();
     } catch (const DatabaseError& e) {
         return ServiceOutcome::failed(failurePrefix + e.text());

@@ -3,6 +3,7 @@
 #include "base/OperatorContext.h"
 #include "db/Database.h"
 #include "db/OperationLog.h"
+#include "grid/RowAudit.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -127,6 +128,15 @@ QString YearParameterService::listSql()
     return QStringLiteral("select xtnd, mzzfxe, zyzfxe, mzbl from ndxtcs");
 }
 
+const QList<GridColumn>& YearParameterService::columns()
+{
+    static const QList<GridColumn> list{GridColumn::integer("xtnd", "系统年度"),
+                                        GridColumn::number("mzzfxe", "门诊支付限额", 110),
+                                        GridColumn::number("zyzfxe", "住院支付限额", 110),
+                                        GridColumn::number("mzbl", "门诊报销比例", 110)};
+    return list;
+}
+
 namespace {
 // Validates, stores one row change in a transaction (exactly one row must change) and logs.
 ServiceOutcome store(const YearParameterService::Entry& e, bool adding)
@@ -138,6 +148,8 @@ ServiceOutcome store(const YearParameterService::Entry& e, bool adding)
         return saveError();
     try {
         Transaction t;
+        const RowAudit audit(QStringLiteral("ndxtcs"), QStringLiteral("xtnd"), v->year,
+                             YearParameterService::columns());
         const int changed =
             adding ? RunScratchSql(QStringLiteral("insert into ndxtcs (xtnd, mzzfxe, zyzfxe, mzbl) "
                                                   "values (?, ?, ?, ?)"),
@@ -147,13 +159,20 @@ ServiceOutcome store(const YearParameterService::Entry& e, bool adding)
                                    {v->outpatient, v->general, v->ratio, v->year});
         if (changed != 1)
             return saveError();
+        // the change and its line, with the old and new limits and ratio, commit together
+        const QString sentence =
+            (adding ? QStringLiteral("添加年度系统：") : QStringLiteral("修改年度系统：")) +
+            QString::number(v->year);
+        WriteOperationLogInTransaction(adding ? sentence + QStringLiteral("：") +
+                                                    RowAudit(QStringLiteral("ndxtcs"),
+                                                             QStringLiteral("xtnd"), v->year,
+                                                             YearParameterService::columns())
+                                                        .fields()
+                                              : audit.line(sentence));
         t.commit();
     } catch (const DatabaseError&) {
         return saveError();
     }
-    WriteOperationLog(
-        (adding ? QStringLiteral("添加年度系统：") : QStringLiteral("修改年度系统：")) +
-        QString::number(v->year));
     return ServiceOutcome::done();
 }
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/ServiceOutcome.h"
+#include "grid/SqlListModel.h"
 
 #include <QString>
 
@@ -15,6 +16,8 @@ void readIntoContext();
 
 // The list of years, in the order the database returns them.
 QString listSql();
+// The list's columns; a change's log line names them with their old and new values.
+const QList<GridColumn>& columns();
 
 struct Entry
 {

@@ -217,6 +217,28 @@ VoucherQueryService::search(VoucherKind kind, const VoucherCriteria& c, ServiceO
     return ListQuery{sql, values};
 }
 
+int VoucherQueryService::frozenColumns(VoucherKind kind)
+{
+    return kind == VoucherKind::General ? 6 : 4;
+}
+
+QString VoucherQueryService::layoutSection(VoucherKind kind)
+{
+    return kind == VoucherKind::General ? QStringLiteral("zyqkcx") : QStringLiteral("mzqkcx");
+}
+
+ListPrintJob VoucherQueryService::printJob(VoucherKind kind, const QString& operatorName,
+                                           const QDate& today)
+{
+    // the heading in the page header, the operator and print date once above the rows
+    ListPrintJob job;
+    job.style = ListPrintJob::Style::Title;
+    job.heading = kind == VoucherKind::General ? QStringLiteral("报销情况查询")
+                                               : QStringLiteral("门诊情况查询");
+    job.title = ListPrint::titleLine(operatorName, today.toString(QStringLiteral("yyyy-MM-dd")));
+    return job;
+}
+
 VoucherQueryService::ListQuery VoucherQueryService::all(VoucherKind kind)
 {
     return {selectOf(kind), {}};

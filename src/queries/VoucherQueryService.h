@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/ServiceOutcome.h"
+#include "grid/ListPrint.h"
 #include "grid/SqlListModel.h"
 #include "vouchers/VoucherKind.h"
 
@@ -59,6 +60,11 @@ std::optional<ListQuery> search(VoucherKind kind, const VoucherCriteria& criteri
                                 ServiceOutcome* refusal);
 // Every voucher: settled or not, cancelled or not, any date.
 ListQuery all(VoucherKind kind);
+// How a kind's query list prints and keeps its layout, for the screen and quenloctl alike:
+// its frozen columns, its section of Grid.ini, and the title style under the query's heading.
+int frozenColumns(VoucherKind kind);
+QString layoutSection(VoucherKind kind);
+ListPrintJob printJob(VoucherKind kind, const QString& operatorName, const QDate& today);
 // The lines of one voucher; lineKey orders them.
 ListQuery lines(VoucherKind kind, qint64 lsh);
 QString lineKey(VoucherKind kind);

@@ -3,6 +3,7 @@
 #include "db/Database.h"
 #include "db/OperationLog.h"
 #include "db/SqlLike.h"
+#include "grid/RowAudit.h"
 
 namespace {
 const QString Caption = QStringLiteral("提示信息");
@@ -41,6 +42,16 @@ const QList<GridColumn>& HospitalService::columns()
                                      GridColumn::text("sfyy", "是否医院", 70),
                                      GridColumn::text("sfzx", "是否注销", 70)};
     return c;
+}
+
+ListPrintJob HospitalService::printJob(const QString& organizationName, const QString& operatorName,
+                                       const QDate& today)
+{
+    ListPrintJob job;
+    job.style = ListPrintJob::Style::Title;
+    job.heading = organizationName + QStringLiteral("定点医院信息");
+    job.title = ListPrint::titleLine(operatorName, today.toString(QStringLiteral("yyyy-MM-dd")));
+    return job;
 }
 
 HospitalService::ListQuery HospitalService::all()
@@ -144,16 +155,21 @@ ServiceOutcome HospitalService::modify(const Hospital& h)
     try {
         QVariantList v = values(h);
         v << h.bh;
+        // the change and its line, with every changed field's old and new value, commit together
+        Transaction t;
+        const RowAudit audit(QStringLiteral("ddyljg"), QStringLiteral("bh"), h.bh, columns());
         if (RunScratchSql(QStringLiteral("update ddyljg set mc = ?, yylx = ?, bxdj = ?, khyh = ?, "
                                          "yhzh = ?, tel = ?, lxr = ?, sfyy = ?, sfzx = ? "
                                          "where bh = ?"),
                           v) != 1)
             return ServiceOutcome::failed(QStringLiteral("没有选择记录！"), Caption,
                                           PromptIcon::Warning);
+        WriteOperationLogInTransaction(
+            audit.line(QStringLiteral("修改定点医院：") + h.mc.trimmed()));
+        t.commit();
     } catch (const DatabaseError& e) {
         return ServiceOutcome::failed(e.text(), QStringLiteral("错误信息"), PromptIcon::Error);
     }
-    WriteOperationLog(QStringLiteral("修改定点医院：") + h.mc.trimmed());
     return info(QStringLiteral("定点医院修改成功！"), true);
 }
 

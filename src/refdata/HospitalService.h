@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/ServiceOutcome.h"
+#include "grid/ListPrint.h"
 #include "grid/SqlListModel.h"
 
 #include <QString>
@@ -29,6 +30,11 @@ struct ListQuery
 // Number with "合计", name with the row count, then the other fields.
 const QList<GridColumn>& columns();
 ListQuery all();
+// How the list prints and keeps its layout, for the screen and quenloctl alike: its section
+// of Grid.ini and the title style.
+inline const QString LayoutSection = QStringLiteral("ddyljg");
+ListPrintJob printJob(const QString& organizationName, const QString& operatorName,
+                      const QDate& today);
 // Hospitals whose name contains the text (every hospital for an empty text).
 ListQuery byName(const QString& text);
 

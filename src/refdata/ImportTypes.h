@@ -78,6 +78,8 @@ struct ImportReport
     int updated = 0;
     int skipped = 0;
     QList<ImportRefusal> refused;
+    // rows taken with something to check (an ID number with a wrong check digit)
+    QList<ImportRefusal> remarks;
     ImportDuplicate stoppedAt; // Stopped: the duplicate that stopped it
     int failedRow = 0;         // WriteFailed: the sheet row being written
     QString failedName;        // and the name it holds
@@ -99,10 +101,13 @@ struct ImportReport
         return format.arg(added).arg(updated).arg(skipped).arg(refused.size());
     }
     // The refused rows, one line each: 第17行： 出生时间 "1961-13-45" 不是日期
-    QStringList refusalLines() const
+    QStringList refusalLines() const { return linesOf(refused); }
+    // The remarks on rows taken, one line each in the same form.
+    QStringList remarkLines() const { return linesOf(remarks); }
+    static QStringList linesOf(const QList<ImportRefusal>& rows)
     {
         QStringList out;
-        for (const auto& r : refused)
+        for (const auto& r : rows)
             out << QStringLiteral("第%1行：%2").arg(r.row).arg(r.reason);
         return out;
     }

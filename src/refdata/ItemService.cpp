@@ -4,8 +4,10 @@
 #include "db/Database.h"
 #include "db/OperationLog.h"
 #include "db/SqlLike.h"
+#include "grid/RowAudit.h"
 #include "refdata/SheetImport.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSqlQuery>
 
@@ -16,6 +18,7 @@ SheetImport::Definition itemDefinition()
     SheetImport::Definition s;
     s.table = QStringLiteral("ylxm");
     s.idColumn = QStringLiteral("bh");
+    s.logTitle = QStringLiteral("导入医疗项目信息");
     s.keyColumn = QStringLiteral("mc");
     s.nameColumn = QStringLiteral("mc");
     s.fields = {{QStringLiteral("名称"), QStringLiteral("mc"), K::Text, true},
@@ -119,6 +122,16 @@ const QList<GridColumn>& ItemService::columns()
     return list;
 }
 
+ListPrintJob ItemService::printJob(const QString& organizationName, const QString& operatorName,
+                                   const QDate& today)
+{
+    ListPrintJob job;
+    job.style = ListPrintJob::Style::Title;
+    job.heading = organizationName + QStringLiteral("医疗项目信息");
+    job.title = ListPrint::titleLine(operatorName, QLocale().toString(today, QLocale::ShortFormat));
+    return job;
+}
+
 ItemService::ListQuery ItemService::all()
 {
     return {QStringLiteral("select bh, mc, xmlb, zfbl, dj, jx, pybh, sfsy, gg from ylxm"), {}};
@@ -208,10 +221,15 @@ void ItemService::modify(const Item& item)
 {
     QVariantList v = fieldValues(item);
     v << item.bh;
+    // the change and its line, with every changed field's old and new value, commit together
+    Transaction t;
+    const RowAudit audit(QStringLiteral("ylxm"), QStringLiteral("bh"), item.bh, columns());
     RunScratchSql(QStringLiteral("update ylxm set mc = ?, xmlb = ?, zfbl = ?, dj = ?, jx = ?, "
                                  "pybh = ?, sfsy = ?, gg = ? where bh = ?"),
                   v);
-    WriteOperationLog(QStringLiteral("医疗项目信息　修改　名称：") + item.mc.trimmed());
+    WriteOperationLogInTransaction(
+        audit.line(QStringLiteral("医疗项目信息　修改　名称：") + item.mc.trimmed()));
+    t.commit();
 }
 
 void ItemService::remove(qint64 bh)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "grid/ListPrint.h"
 #include "grid/SqlListModel.h"
 #include "refdata/ImportTypes.h"
 
@@ -31,6 +32,12 @@ struct ListQuery
 // The list's columns in their designed order.
 const QList<GridColumn>& columns();
 ListQuery all();
+// How the list prints and keeps its layout, for the screen and quenloctl alike: its frozen
+// columns, its section of Grid.ini, and the title style (the date in the system's short form).
+inline constexpr int FrozenColumns = 2;
+inline const QString LayoutSection = QStringLiteral("ylxm");
+ListPrintJob printJob(const QString& organizationName, const QString& operatorName,
+                      const QDate& today);
 // Items whose name and pinyin code contain the texts (matched literally; an empty text does not
 // restrict) and whose class is `cls` (empty or "全部": every class).
 ListQuery search(const QString& name, const QString& pinyin, const QString& cls);

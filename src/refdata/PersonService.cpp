@@ -1,9 +1,11 @@
 #include "refdata/PersonService.h"
 
 #include "base/Clock.h"
+#include "base/IdNumber.h"
 #include "db/Database.h"
 #include "db/OperationLog.h"
 #include "db/SqlLike.h"
+#include "grid/RowAudit.h"
 #include "refdata/SheetImport.h"
 #include "sheets/SheetValues.h"
 
@@ -15,6 +17,15 @@ const QString Select = QStringLiteral(
     "select idbh, xm, xb, gmsfhm, rylb, zgsf, cssj, gzsj, txsj, sfzf, zfyy, ffyhmc, ffyhzh, "
     "lxdh, jtzz, mzlj, zylj, bzxx, dwid, xl from grxx");
 
+// The position of a column among the definition's fields (and so among a row's values).
+int fieldAt(const SheetImport::Definition& d, const char* column)
+{
+    for (int i = 0; i < d.fields.size(); ++i)
+        if (d.fields.at(i).column == QLatin1String(column))
+            return i;
+    return -1;
+}
+
 SheetImport::Definition personDefinition(qint64 unit)
 {
     using K = SheetImport::Field::Kind;
@@ -23,6 +34,7 @@ SheetImport::Definition personDefinition(qint64 unit)
     s.idColumn = QStringLiteral("idbh");
     s.keyColumn = QStringLiteral("gmsfhm");
     s.nameColumn = QStringLiteral("xm");
+    s.logTitle = QStringLiteral("导入人员信息，单位编号%1").arg(unit);
     s.fields = {{QStringLiteral("姓名"), QStringLiteral("xm"), K::Text, true},
                 {QStringLiteral("性别"), QStringLiteral("xb"), K::Text, false},
                 {QStringLiteral("人员类别"), QStringLiteral("rylb"), K::Text, false},
@@ -35,6 +47,25 @@ SheetImport::Definition personDefinition(qint64 unit)
     s.fixedColumns = {QStringLiteral("dwid")};
     s.fixedValues = {unit};
     s.unitColumn = QStringLiteral("dwid");
+    // An ID number that is not valid is imported and pointed out (offices keep old and mistyped
+    // numbers that their sheets carry); a valid one fills the birth date and sex a row leaves
+    // empty.
+    const int id = fieldAt(s, "gmsfhm"), birth = fieldAt(s, "cssj"), sex = fieldAt(s, "xb");
+    s.remark = [id](const QStringList& values) {
+        const QString problem = PersonService::idNumberProblem(values.value(id));
+        return problem.isEmpty() ? QStringList() : QStringList{problem};
+    };
+    s.complete = [id, birth, sex](QStringList& values) {
+        Person p;
+        p.gmsfhm = values.value(id);
+        p.cssj = values.value(birth);
+        p.xb = values.value(sex);
+        const PersonService::IdNumberFacts f = PersonService::idNumberFacts(p);
+        if (!f.cssj.isEmpty())
+            values[birth] = f.cssj;
+        if (!f.xb.isEmpty())
+            values[sex] = f.xb;
+    };
     s.describe = [](ImportDuplicate& d) {
         d.caption = QStringLiteral("身份证号重复");
         d.question = QStringLiteral("身份证号'") + d.key + QStringLiteral("'") +
@@ -88,18 +119,13 @@ DateRule dateRule(const QString& birth, const QString& work)
 QStringList refuseRow(const SheetImport::Definition& d, const QStringList& categories,
                       const QStringList& values)
 {
-    auto value = [&](const QString& column) {
-        for (int i = 0; i < d.fields.size(); ++i)
-            if (d.fields.at(i).column == column)
-                return values.value(i);
-        return QString();
-    };
+    auto value = [&](const char* column) { return values.value(fieldAt(d, column)); };
     QStringList reasons;
-    const QString category = value(QStringLiteral("rylb"));
+    const QString category = value("rylb");
     if (!category.isEmpty() && !categories.contains(category))
         reasons << QStringLiteral("人员类别 \"%1\" 不在人员类别表中").arg(category);
-    const QString birth = value(QStringLiteral("cssj"));
-    const QString work = value(QStringLiteral("gzsj"));
+    const QString birth = value("cssj");
+    const QString work = value("gzsj");
     switch (dateRule(birth, work)) {
     case DateRule::Kept:
         break;
@@ -186,6 +212,15 @@ const QList<GridColumn>& PersonService::columns()
         GridColumn::text("sfzf", "是否止付", 60),
         GridColumn::text("zfyy", "止付原因", 120)};
     return list;
+}
+
+ListPrintJob PersonService::printJob(const QString& unitName, const QString& operatorName,
+                                     const QDate& today)
+{
+    ListPrintJob job;
+    job.title = unitName.trimmed() + QStringLiteral("人员信息");
+    job.operatorLine = ListPrint::footerLine(operatorName, today);
+    return job;
 }
 
 PersonService::ListQuery PersonService::byUnit(qint64 unit)
@@ -309,6 +344,45 @@ ServiceOutcome PersonService::check(const Person& p)
     return ServiceOutcome::done();
 }
 
+QString PersonService::idNumberProblem(const QString& gmsfhm)
+{
+    const IdNumber id = ParseIdNumber(gmsfhm, Clock::today());
+    if (id.problem == IdNumber::Problem::Empty || id.problem == IdNumber::Problem::Length)
+        return {};
+    return id.valid() ? QString()
+                      : QStringLiteral("身份证号 \"%1\" %2").arg(id.number, id.problemText());
+}
+
+std::optional<QString> PersonService::upgradedIdNumber(const QString& gmsfhm)
+{
+    const IdNumber id = ParseIdNumber(gmsfhm, Clock::today());
+    if (!id.valid() || !id.old)
+        return std::nullopt;
+    return id.upgraded();
+}
+
+PersonService::IdNumberFacts PersonService::idNumberFacts(const Person& p)
+{
+    IdNumberFacts f;
+    const IdNumber id = ParseIdNumber(p.gmsfhm, Clock::today());
+    if (!id.valid())
+        return f;
+    const QString birth = DateText::fromDate(id.birth);
+    QStringList differ;
+    const QString filledBirth = dateText(p.cssj).value_or(p.cssj.trimmed());
+    if (filledBirth.isEmpty())
+        f.cssj = birth;
+    else if (filledBirth != birth)
+        differ << QStringLiteral("出生时间 %1 与身份证号中的 %2 不符").arg(filledBirth, birth);
+    if (p.xb.trimmed().isEmpty())
+        f.xb = id.sex;
+    else if (p.xb.trimmed() != id.sex)
+        differ << QStringLiteral("性别“%1”与身份证号所示的“%2”不符").arg(p.xb.trimmed(), id.sex);
+    if (!differ.isEmpty())
+        f.disagreement = differ.join(QStringLiteral("，")) + QStringLiteral("，请核对！");
+    return f;
+}
+
 bool PersonService::idNumberTaken(const QString& gmsfhm, qint64 idbh)
 {
     const QString number = gmsfhm.trimmed();
@@ -333,11 +407,15 @@ void PersonService::modify(const Person& p)
 {
     QVariantList v = fieldValues(p);
     v << p.idbh;
+    // the change and its line, with every changed field's old and new value, commit together
+    Transaction t;
+    const RowAudit audit(QStringLiteral("grxx"), QStringLiteral("idbh"), p.idbh, columns());
     RunScratchSql(QStringLiteral("update grxx set dwid = ?, xm = ?, xb = ?, gmsfhm = ?, rylb = ?, "
                                  "zgsf = ?, cssj = ?, gzsj = ?, txsj = ?, sfzf = ?, zfyy = ?, "
                                  "bzxx = ? where idbh = ?"),
                   v);
-    WriteOperationLog(logLine("修改", p, p.idbh));
+    WriteOperationLogInTransaction(audit.line(logLine("修改", p, p.idbh)));
+    t.commit();
 }
 
 QStringList PersonService::importHeaders()

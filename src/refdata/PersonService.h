@@ -1,5 +1,6 @@
 #pragma once
 
+#include "grid/ListPrint.h"
 #include "grid/SqlListModel.h"
 #include "refdata/ImportTypes.h"
 
@@ -27,6 +28,12 @@ struct ListQuery
 const QList<GridColumn>& columns();
 // The persons of a unit.
 ListQuery byUnit(qint64 unit);
+// How a unit's list prints and keeps its layout, for the screen and quenloctl alike: its
+// frozen columns, its section of Grid.ini, and the footer style with the unit's name as the
+// title.
+inline constexpr int FrozenColumns = 2;
+inline const QString LayoutSection = QStringLiteral("grxx");
+ListPrintJob printJob(const QString& unitName, const QString& operatorName, const QDate& today);
 bool unitExists(qint64 unit);
 // The person with that number; nothing when the text is not a number.
 std::optional<ListQuery> byPersonNumber(const QString& text);
@@ -47,6 +54,21 @@ std::optional<Person> load(qint64 idbh);
 // not a date; a birth date after today; a work date before the birth), with the field that
 // gets the focus.
 ServiceOutcome check(const Person& p);
+// What an ID number of 15 or 18 characters has wrong: 身份证号 "…" 校验位不正确 (or its birth
+// date, or a character that is no digit); empty for a valid one, an empty one and one of
+// another length, which is not an ID number of the register's kind and is kept unchecked.
+QString idNumberProblem(const QString& gmsfhm);
+// The 18-character form of a valid 15-digit ID number, which the editor offers to store instead.
+std::optional<QString> upgradedIdNumber(const QString& gmsfhm);
+// What a valid ID number says of the person: the birth date (yyyy-MM-dd) and the sex for the
+// fields the person leaves empty, and the message naming a filled one that disagrees with it,
+// which is never changed.
+struct IdNumberFacts
+{
+    QString cssj, xb;
+    QString disagreement;
+};
+IdNumberFacts idNumberFacts(const Person& p);
 // Whether another person than `idbh` already has this (trimmed, non-empty) ID number.
 bool idNumberTaken(const QString& gmsfhm, qint64 idbh);
 // Inserts the person, writes the log line with the number the insert gave and returns it.

@@ -1,9 +1,11 @@
 #include "refdata/SheetImport.h"
 
 #include "db/Database.h"
+#include "db/OperationLog.h"
 #include "sheets/SheetReader.h"
 #include "sheets/SheetValues.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QSqlError>
 
@@ -238,6 +240,9 @@ ImportReport SheetImport::run(const QString& path, const Definition& definition,
             report.refused << ImportRefusal{row.number, reasons.join(QStringLiteral("; "))};
             continue;
         }
+        if (definition.remark)
+            for (const QString& remark : definition.remark(values))
+                report.remarks << ImportRefusal{row.number, remark};
         if (definition.complete)
             definition.complete(values);
         const QString key = values.at(keyField);
@@ -355,6 +360,10 @@ ImportReport SheetImport::run(const QString& path, const Definition& definition,
                 return report; // the transaction rolls back
             }
         }
+        // the rows and the line saying which file gave how many commit together
+        WriteOperationLogInTransaction(
+            QStringLiteral("%1：%2：").arg(definition.logTitle, QFileInfo(path).fileName()) +
+            report.counts());
         tx.commit();
     } catch (const DatabaseError& e) {
         report.result = ImportReport::Result::WriteFailed;

@@ -31,6 +31,7 @@ struct Definition
     QString idColumn;
     QString keyColumn;  // a Text field; rows with an empty key are never duplicates
     QString nameColumn; // named in the failure message of a refused write
+    QString logTitle;   // the operation log's name of the import, e.g. "导入人员信息"
     QList<Field> fields;
     // Columns set to the same value on every written row (the person's unit).
     QStringList fixedColumns;
@@ -41,6 +42,9 @@ struct Definition
     // order (dates as yyyy-MM-dd, empty when none): the rules between fields and against
     // stored lists. Empty when the row is taken.
     std::function<QStringList(const QStringList& values)> refuse;
+    // The remarks on a row that is taken all the same (an ID number whose check digit is wrong),
+    // from its values in field order; reported with the row's number.
+    std::function<QStringList(const QStringList& values)> remark;
     // Fills, in field order, the values a checked row left empty that follow from the others.
     std::function<void(QStringList& values)> complete;
     // Fills the question, caption and description of a duplicate.

@@ -3,6 +3,7 @@
 #include "db/Database.h"
 #include "db/OperationLog.h"
 #include "db/SqlLike.h"
+#include "grid/RowAudit.h"
 
 #include <QSqlQuery>
 
@@ -40,6 +41,16 @@ const QList<GridColumn>& UnitService::columns()
         GridColumn::text("lxdh", "联系电话", 100),
         GridColumn::text("bzxx", "备注信息", 160)};
     return list;
+}
+
+ListPrintJob UnitService::printJob(const QString& organizationName, const QString& operatorName,
+                                   const QDate& today)
+{
+    ListPrintJob job;
+    job.heading = organizationName + QStringLiteral("单位信息");
+    job.headingPointSize = 14;
+    job.operatorLine = ListPrint::footerLine(operatorName, today);
+    return job;
 }
 
 UnitService::ListQuery UnitService::all()
@@ -95,11 +106,15 @@ void UnitService::edit(const Unit& unit)
 {
     QVariantList v = fields(unit);
     v << unit.idbh;
+    // the change and its line, with every changed field's old and new value, commit together
+    Transaction t;
+    const RowAudit audit(QStringLiteral("dwxx"), QStringLiteral("idbh"), unit.idbh, columns());
     RunScratchSql(QStringLiteral("update dwxx set dwmc = ?, dwjc = ?, dwdz = ?, khyhmc = ?, "
                                  "khyhzh = ?, fddbr = ?, frsfzhm = ?, lxr = ?, lxdz = ?, lxdh = ?, "
                                  "bzxx = ? where idbh = ?"),
                   v);
-    WriteOperationLog(logLine("修改", unit.idbh, unit.dwjc));
+    WriteOperationLogInTransaction(audit.line(logLine("修改", unit.idbh, unit.dwjc)));
+    t.commit();
 }
 
 UnitService::DeleteResult UnitService::remove(qint64 idbh)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "grid/ListPrint.h"
 #include "grid/SqlListModel.h"
 
 #include <QString>
@@ -25,6 +26,13 @@ struct ListQuery
 const QList<GridColumn>& columns();
 
 ListQuery all();
+// How the list prints and keeps its layout, for the screen and quenloctl alike: its frozen
+// columns, its section of Grid.ini, and the footer style with the heading in the page header
+// in 14 points.
+inline constexpr int FrozenColumns = 3;
+inline const QString LayoutSection = QStringLiteral("dwxx");
+ListPrintJob printJob(const QString& organizationName, const QString& operatorName,
+                      const QDate& today);
 // Nothing when the text is not a unit number.
 std::optional<ListQuery> byNumber(const QString& text);
 // Units whose name contains the text.

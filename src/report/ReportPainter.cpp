@@ -1,16 +1,15 @@
 #include "report/ReportPainter.h"
 
-#include "base/AtomicFile.h"
 #include "db/OutputTarget.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
 
 namespace {
 // Painting happens in hundredths of a millimetre, so fonts get an integer pixel size that is
@@ -65,7 +64,7 @@ void drawOp(QPainter& p, const ReportDrawOp& op)
              : op.align == ReportHAlign::Right ? Qt::AlignRight
                                                : Qt::AlignLeft;
     // a little padding inside a frame
-    const double pad = 0.5 * Units;
+    const double pad = ReportPainter::TextPadding * Units;
     p.drawText(r.adjusted(pad, 0, -pad, 0), flags, op.text);
 }
 } // namespace
@@ -83,6 +82,43 @@ void ReportPainter::ensureFonts()
         if (QFileInfo::exists(QString::fromLatin1(file)) &&
             QFontDatabase::addApplicationFont(QString::fromLatin1(file)) >= 0)
             return;
+}
+
+double ReportPainter::textWidth(const ReportFont& font, const QString& text)
+{
+    ensureFonts();
+    return QFontMetricsF(fontOf(font)).horizontalAdvance(text) / Units;
+}
+
+double ReportPainter::lineHeight(const ReportFont& font)
+{
+    ensureFonts();
+    return QFontMetricsF(fontOf(font)).lineSpacing() / Units;
+}
+
+QStringList ReportPainter::wrapLines(const ReportFont& font, const QString& text, double width)
+{
+    ensureFonts();
+    // a hair narrower than the box, so that the painter never breaks a measured line again
+    const double room = std::max(1.0, (width - 2 * TextPadding) * Units - 2);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QStringList lines;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        if (paragraph.isEmpty()) {
+            lines << QString();
+            continue;
+        }
+        QTextLayout layout(paragraph, fontOf(font));
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(room);
+            lines << paragraph.mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+    }
+    return lines;
 }
 
 void ReportPainter::paintPage(QPainter& p, const ReportDocument& doc, int pageIndex,
@@ -135,28 +171,11 @@ bool ReportPainter::paintAll(QPagedPaintDevice& device, const ReportDocument& do
 
 bool ReportPainter::writePdf(const ReportDocument& doc, const QString& path, QString* error)
 {
-    // the program's own files, special files, links and files that are no PDF stay as they are
-    if (const QString why = OutputTarget::problem(path, OutputTarget::Existing::Pdf);
-        !why.isEmpty()) {
-        if (error)
-            *error = why;
-        return false;
-    }
-    AtomicFile file(path, AtomicFile::Replace::RegularFile);
-    bool painted = file.open();
-    if (painted) {
-        QPdfWriter pdf(file.device());
-        pdf.setResolution(1200);
-        pdf.setCreator(QStringLiteral("Quenlo"));
-        painted = paintAll(pdf, doc);
-    }
-    if (!painted || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("无法写入PDF文件：%1（%2）")
-                         .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()),
-                              file.errorString().isEmpty() ? QStringLiteral("无法绘制页面")
-                                                           : file.errorString());
-        return false;
-    }
-    return true;
+    return OutputTarget::writePdf(
+        path,
+        [&doc](QPdfWriter& pdf) {
+            pdf.setResolution(1200);
+            return paintAll(pdf, doc);
+        },
+        error);
 }

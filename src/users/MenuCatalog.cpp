@@ -1,8 +1,7 @@
 #include "users/MenuCatalog.h"
 
-#include "base/DataFolder.h"
+#include "base/MenuSettings.h"
 
-#include <QSettings>
 #include <QStringList>
 
 namespace {
@@ -81,6 +80,5 @@ const QStringList& MenuCatalog::administratorItems()
 
 bool MenuCatalog::showHiddenItems()
 {
-    const QSettings ini(DataFolder::filePath(QStringLiteral("js.ini")), QSettings::IniFormat);
-    return ini.value(QStringLiteral("Menu/ShowHidden")).toString().trimmed() == QLatin1String("1");
+    return MenuSettings::showHidden();
 }

@@ -1,6 +1,7 @@
 #include "vouchers/VoucherSession.h"
 
 #include "base/Clock.h"
+#include "base/IdNumber.h"
 #include "base/OperatorContext.h"
 #include "base/TextRoutines.h"
 #include "db/Database.h"
@@ -8,6 +9,7 @@
 #include "db/SqlLike.h"
 #include "policy/Eligibility.h"
 #include "refdata/ItemService.h"
+#include "refdata/PersonService.h"
 
 #include <tuple>
 
@@ -81,8 +83,11 @@ VoucherSession::PersonSearch VoucherSession::findPersons(SearchBy by, const QStr
     QString where;
     if (!t.isEmpty()) {
         if (by == SearchBy::IdNumber) {
-            where = QStringLiteral(" where ") + SqlLike::containsClause(QStringLiteral("gmsfhm"));
-            s.query.values << SqlLike::containsValue(t);
+            const IdNumber id = ParseIdNumber(t, Clock::today());
+            where = QStringLiteral(" where (") + SqlLike::containsClause(QStringLiteral("gmsfhm")) +
+                    QStringLiteral(" or gmsfhm = ?)");
+            s.query.values << SqlLike::containsValue(id.number) << id.upgraded();
+            s.idNumberProblem = PersonService::idNumberProblem(id.number);
         } else if (by == SearchBy::PersonNo) {
             if (!digitsOnly(t) || t.size() > 18)
                 return s;
@@ -515,9 +520,29 @@ ServiceOutcome VoucherSession::deleteLine(qint64 lineNo)
         Transaction t;
         if (!lockOpenHeader(m_kind, m_lsh))
             return lostVoucher();
+        const QVariantList line{m_lsh, QVariant::fromValue<qlonglong>(lineNo)};
+        QSqlQuery q = OpenQuerySql(QStringLiteral("select xmmc, sl, dj, ylfy from %1 where lsh = ? "
+                                                  "and %2 = ?")
+                                       .arg(m_kind.lineTable, m_kind.lineNo),
+                                   line);
+        const bool found = q.next();
+        // the deletion and its line, naming what went, commit together
+        const QString logged =
+            found ? QStringLiteral("删除%1明细：流水号%2 明细编号%3 项目：%4 数量：%5 单价：%6 "
+                                   "医疗费用：%7")
+                        .arg(m_kind.name)
+                        .arg(m_lsh)
+                        .arg(lineNo)
+                        .arg(q.value(0).toString().trimmed(), q.value(1).toString(),
+                             Money::fromStored(q.value(2)).toText(),
+                             Money::fromStored(q.value(3)).toText())
+                  : QString();
+        q.finish();
         RunScratchSql(QStringLiteral("delete from %1 where lsh = ? and %2 = ?")
                           .arg(m_kind.lineTable, m_kind.lineNo),
-                      {m_lsh, QVariant::fromValue<qlonglong>(lineNo)});
+                      line);
+        if (found)
+            WriteOperationLogInTransaction(logged);
         t.commit();
     } catch (const DatabaseError& e) {
         return databaseFailure(e, WriteFailed);
@@ -526,6 +551,22 @@ ServiceOutcome VoucherSession::deleteLine(qint64 lineNo)
     if (m_state == State::Previewed)
         m_state = State::Lines;
     return ServiceOutcome::done();
+}
+
+std::optional<DuplicateClaim> VoucherSession::duplicateOf(const VoucherHeaderInput& header) const
+{
+    if (m_state == State::NoVoucher)
+        return std::nullopt;
+    return DuplicateClaims::find(
+        m_kind, {m_person.idbh, m_type, header.hospital, header.expenseDate, m_lsh}, false);
+}
+
+std::optional<DuplicateClaim> VoucherSession::duplicateBeforeSettlement() const
+{
+    if (m_lsh <= 0)
+        return std::nullopt;
+    return DuplicateClaims::find(
+        m_kind, {m_person.idbh, m_type, m_header.hospital, m_header.expenseDate, m_lsh}, true);
 }
 
 // A general voucher's claim is measured against the A0 read when its person was loaded (a

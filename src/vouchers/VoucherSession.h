@@ -5,6 +5,7 @@
 #include "grid/SqlListModel.h"
 #include "policy/LineRule.h"
 #include "vouchers/AccumulatorSet.h"
+#include "vouchers/DuplicateClaim.h"
 #include "vouchers/VoucherKind.h"
 
 #include <QDate>
@@ -90,8 +91,13 @@ public:
         Query query; // the persons found, for the picker
         int count = 0;
         qint64 onlyPerson = 0; // the person when exactly one was found
+        // What is wrong with a searched ID number of 15 or 18 characters, for the message
+        // when nobody was found.
+        QString idNumberProblem;
     };
-    // The persons a search finds; an empty text finds everyone. Throws DatabaseError.
+    // The persons a search finds; an empty text finds everyone. An ID number is searched with a
+    // lowercase x made capital, and a valid 15-digit one finds its 18-digit form too. Throws
+    // DatabaseError.
     static PersonSearch findPersons(SearchBy by, const QString& text);
     // The expense types in table order.
     static QStringList expenseTypes();
@@ -158,6 +164,11 @@ public:
     void finishLines();
     // Deletes a line; a shown preview no longer holds.
     ServiceOutcome deleteLine(qint64 lineNo);
+    // The voucher in force the claim may repeat: before the header is saved, by the header to
+    // be saved (hospital, date, expense type); before settlement, by the voucher's header and
+    // lines. The screens ask before they go on; quenloctl claim refuses. Throws DatabaseError.
+    std::optional<DuplicateClaim> duplicateOf(const VoucherHeaderInput& header) const;
+    std::optional<DuplicateClaim> duplicateBeforeSettlement() const;
     // Sums the lines and calculates the claim (general: under the voucher's expense type;
     // outpatient: capped under the limit, the message naming the room when the cap applied).
     ServiceOutcome runPreview();

@@ -1,13 +1,16 @@
 #include "app/LoginService.h"
 #include "app/ui/ScreenRegistry.h"
+#include "app/ui/Screens.h"
 #include "app/ui/TMain.h"
 #include "base/OperatorContext.h"
+#include "policy/ui/TGdxtcs.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDatabase.h"
 #include "support/ui/ModalDialog.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
@@ -30,6 +33,7 @@ private Q_SLOTS:
     void menuInitialisation_data();
     void menuInitialisation();
     void menuInitialisationFailureEnds();
+    void hiddenItemsFollowTheSetting();
 };
 
 namespace {
@@ -328,6 +332,28 @@ void TestMainWindow::menuInitialisationFailureEnds()
                          {QStringLiteral("菜单初始化完成")})
                  .toInt(),
              0);
+}
+
+// Operator 1 shows the hidden items on 当前年度; the menu follows as the screen closes.
+void TestMainWindow::hiddenItemsFollowTheSetting()
+{
+    QUENLO_INSTALLED_DB(db);
+    OperatorContext::current().operatorId = 1;
+    RegisterScreens();
+    TMain main;
+    QAction* restore = main.menuAction(QStringLiteral("N31"));
+    QVERIFY(!restore->isVisible());
+    for (const bool shown : {true, false}) {
+        ModalDialog<TGdxtcs> screen([](TGdxtcs* d) {
+            d->findChild<QCheckBox*>(QStringLiteral("cbShowHidden"))->click();
+            d->reject();
+        });
+        main.menuAction(QStringLiteral("M_XtcsGdxtcs"))->trigger();
+        QVERIFY(screen.handled());
+        QCOMPARE(restore->isVisible(), shown);
+        QCOMPARE(main.menuAction(QStringLiteral("N11"))->isVisible(), shown);
+        QVERIFY(main.menuAction(QStringLiteral("N8"))->isVisible());
+    }
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -18,6 +18,8 @@ private Q_SLOTS:
     void claimSettlesLikeTheScreen();
     void refusals_data();
     void refusals();
+    void duplicateClaimIsRefused_data();
+    void duplicateClaimIsRefused();
     void verifyReportsABrokenAccumulator();
 
 private:
@@ -230,6 +232,71 @@ void TestClaimCommand::refusals()
     QVERIFY2(err.contains(message), qPrintable(err));
     QCOMPARE(scalar(QStringLiteral("select count(*) from zyzz")).toInt(), headers);
     QCOMPARE(scalar(QStringLiteral("select count(*) from zymx")).toInt(), lines);
+}
+
+void TestClaimCommand::duplicateClaimIsRefused_data()
+{
+    QTest::addColumn<bool>("outpatient");
+    QTest::newRow("general") << false;
+    QTest::newRow("outpatient") << true;
+}
+
+// The same bill twice is refused, naming the first voucher, and writes nothing: by hospital and
+// date, and at settlement by the lines on another date; --allow-duplicate enters it.
+void TestClaimCommand::duplicateClaimIsRefused()
+{
+    QFETCH(bool, outpatient);
+    QString id;
+    for (const QString& fresh : freshIdNumbers())
+        if (scalar(QStringLiteral("select count(*) from mzzz z, grxx g where z.grbh = g.idbh and "
+                                  "g.gmsfhm = ?"),
+                   {fresh})
+                .toInt() == 0) {
+            id = fresh;
+            break;
+        }
+    QVERIFY(!id.isEmpty());
+    const QString hospital = scalar(QStringLiteral("select mc from ddyljg order by bh")).toString();
+    const QString item =
+        scalar(QStringLiteral("select bh from ylxm where dj > 0 order by bh")).toString();
+    const QString header = outpatient ? QStringLiteral("mzzz") : QStringLiteral("zyzz");
+    const QString lineTable = outpatient ? QStringLiteral("mzmx") : QStringLiteral("zymx");
+    auto claim = [&](const char* date) {
+        QStringList args{"claim"};
+        if (outpatient)
+            args << "--outpatient"
+                 << "--person"
+                 << scalar(QStringLiteral("select idbh from grxx where gmsfhm = ?"), {id})
+                        .toString();
+        else
+            args << "--person" << id << "--type" << QStringLiteral("住院");
+        return args + QStringList{"--hospital", hospital,    "--date",  QString::fromLatin1(date),
+                                  "--line",     item + ":2", "--settle"};
+    };
+    QString out, err;
+    QCOMPARE(run(claim("2024-02-29"), &out, &err), 0);
+    const qint64 first =
+        QJsonDocument::fromJson(out.toUtf8()).object().value(QStringLiteral("lsh")).toInteger();
+    const int headers = scalar(QStringLiteral("select count(*) from ") + header).toInt();
+    const int lines = scalar(QStringLiteral("select count(*) from ") + lineTable).toInt();
+    const QString named =
+        QStringLiteral("可能重复报销：流水号 %1 的%2（%3 2024-02-29，")
+            .arg(first)
+            .arg(outpatient ? QStringLiteral("门诊单据") : QStringLiteral("报销单"),
+                 outpatient ? QStringLiteral("门诊时间") : QStringLiteral("费用时间"));
+    for (const char* date : {"2024-02-29", "2024-03-01"}) {
+        QCOMPARE(run(claim(date), &out, &err), 1);
+        QCOMPARE(out, QString());
+        QVERIFY2(err.contains(named) && err.contains(QStringLiteral("--allow-duplicate")),
+                 qPrintable(err));
+        QCOMPARE(err.contains(QStringLiteral("明细（项目、单价和数量）相同")),
+                 date == QByteArray("2024-03-01"));
+        QCOMPARE(scalar(QStringLiteral("select count(*) from ") + header).toInt(), headers);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from ") + lineTable).toInt(), lines);
+    }
+    QCOMPARE(run(claim("2024-03-01") << "--allow-duplicate", &out, &err), 0);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + header).toInt(), headers + 1);
+    QCOMPARE(run({QStringLiteral("verify")}, &out, &err), 0);
 }
 
 void TestClaimCommand::verifyReportsABrokenAccumulator()

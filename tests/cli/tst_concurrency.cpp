@@ -415,7 +415,8 @@ QStringList DemoFolder::claim(const Person& p, const QString& type, const QStrin
         args << QStringLiteral("--line") << line;
     if (settle)
         args << QStringLiteral("--settle");
-    return args;
+    // the races repeat one bill of a person on purpose
+    return args << QStringLiteral("--allow-duplicate");
 }
 
 qint64 DemoFolder::lastSerial(bool outpatient) const

@@ -332,7 +332,9 @@ void TestCrashSafety::killedMidAction()
     const QStringList after = checkedFingerprint(folder, &why);
     QVERIFY2(!after.isEmpty(), qPrintable(why));
     if (backup) {
-        QCOMPARE(after, before);
+        // the data as it was; the log has the backup's line (the last of the fingerprint)
+        QCOMPARE(after.mid(0, after.size() - 1), before.mid(0, before.size() - 1));
+        QVERIFY2(after.last().contains(QStringLiteral("备份数据库：")), qPrintable(after.last()));
         QCOMPARE(backupState(), QStringLiteral("whole"));
     } else {
         QVERIFY(after != before);
@@ -382,7 +384,7 @@ void TestCrashSafety::killedMidAction()
                  qPrintable(moment + QStringLiteral(": verify: ") + out + err));
         QString outcome;
         if (backup) {
-            QVERIFY2(state == before, qPrintable(moment));
+            QVERIFY2(state == before || state == after, qPrintable(moment));
             outcome = backupState();
         } else if (state == before) {
             outcome = QStringLiteral("nothing");

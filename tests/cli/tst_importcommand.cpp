@@ -110,8 +110,16 @@ void TestImportCommand::personsEachFormatThenSkip()
     const QString first = countRows("select count(*) from grxx") == 0
                               ? "added 5, updated 0, skipped 0, refused 0"
                               : "added 0, updated 5, skipped 0, refused 0";
-    QCOMPARE(run({"import", "persons", file, "--unit", unit, "--on-duplicate", "update"}, &out), 0);
+    QString err;
+    QCOMPARE(
+        run({"import", "persons", file, "--unit", unit, "--on-duplicate", "update"}, &out, &err),
+        0);
     QCOMPARE(out, first);
+    // three of the sheet's ID numbers have a wrong check digit: imported, and said on stderr
+    QCOMPARE(err.count(QStringLiteral("校验位不正确")), 3);
+    QVERIFY2(err.contains(
+                 QStringLiteral("warning: 第2行：身份证号 \"33010619800101123X\" 校验位不正确")),
+             qPrintable(err));
     QCOMPARE(countRows("select count(*) from grxx where dwid = ?", {unit.toInt()}), 5);
     QCOMPARE(countRows("select count(*) from grxx where gmsfhm = ? and cssj = ?",
                        {QStringLiteral("330106550101123"), QStringLiteral("1955-01-01")}),

@@ -1,5 +1,7 @@
 #include "base/Money.h"
 #include "db/Database.h"
+#include "grid/LayoutStore.h"
+#include "queries/VoucherQueryService.h"
 #include "report/ReportCapitalFigures.h"
 #include "support/CtlOperator.h"
 
@@ -7,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/mount.h>
@@ -21,6 +24,9 @@ private Q_SLOTS:
     void initTestCase();
     void settledVoucher();
     void templates();
+    void lists_data();
+    void lists();
+    void listFollowsTheSavedFormat();
     void badInput_data();
     void badInput();
     void dataFolderChecks();
@@ -111,6 +117,103 @@ void TestPrintCommand::templates()
     QVERIFY(pdfText(m_dir.filePath("人员帐户信息.pdf")).contains("1139.50"));
 }
 
+void TestPrintCommand::lists_data()
+{
+    QTest::addColumn<QStringList>("list");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("values"); // a query of texts that print whole, each somewhere
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<bool>("pageNumbers");
+    QTest::newRow("units") << QStringList{"units"} << "示范公司单位信息"
+                           << "select dwmc, dwdz, khyhmc, lxdz from dwxx"
+                           << QStringList{"单位名称", "开户银行名称", "法人身份证号", "备注信息"}
+                           << true;
+    QTest::newRow("persons of a unit")
+        << QStringList{"persons", "--unit", "1"} << "人员信息"
+        << "select xm, gmsfhm, rylb, zgsf from grxx where dwid = 1"
+        << QStringList{"姓名", "性别", "人员类别", "职位", "止付原因"} << true;
+    QTest::newRow("items") << QStringList{"items"} << "示范公司医疗项目信息"
+                           << "select mc, xmlb, gg from ylxm"
+                           << QStringList{"名称", "项目类别", "自付比例", "规格"} << false;
+    QTest::newRow("hospitals") << QStringList{"hospitals"} << "示范公司定点医院信息"
+                               << "select mc, khyh, yhzh from ddyljg"
+                               << QStringList{"医院名称", "开户银行", "是否注销"} << false;
+    QStringList voucherTitles;
+    for (const GridColumn& c : VoucherQueryService::columns(VoucherKind::General))
+        voucherTitles << c.title;
+    QTest::newRow("vouchers, all 24 columns")
+        << QStringList{"vouchers", "--from", "2000-01-01", "--to", "2100-12-31"} << "报销情况查询"
+        << "select b.dwmc, a.xm, a.rylb, a.yylx, a.yymc, a.ryzd, a.ks, a.ys, a.czy, "
+           "printf('%.2f', a.bxfy / 100.0), printf('%.2f', a.ylfy / 100.0) "
+           "from zyzz a, dwxx b where a.dwbh = b.idbh and a.sfycx = '否' and a.sfyjs = '是'"
+        << voucherTitles << false;
+}
+
+// Each list prints as its screen prints it: the heading, the column titles whole (on every
+// page across), every name, unit, hospital and amount whole, page numbers in the footer style.
+// No operator is needed.
+void TestPrintCommand::lists()
+{
+    QFETCH(QStringList, list);
+    QFETCH(QString, heading);
+    QFETCH(QString, values);
+    QFETCH(QStringList, titles);
+    QFETCH(bool, pageNumbers);
+    const QString pdf = m_dir.filePath(list.first() + QStringLiteral(".pdf"));
+    QString err;
+    QCOMPARE(runRaw(QStringList{"--data-dir", m_folder, "print", "list"} + list +
+                        QStringList{"--out", pdf},
+                    &err),
+             0);
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    const QString text = pdfText(pdf);
+    QVERIFY(text.contains(heading));
+    QVERIFY(!text.contains(QStringLiteral("…")));
+    for (const QString& t : titles)
+        QVERIFY2(text.contains(t), qPrintable(t));
+    QCOMPARE(text.contains(QStringLiteral("第1页 共")), pageNumbers);
+
+    ConnectionSettings s;
+    s.sqliteFile = m_folder + QStringLiteral("/js.db");
+    QVERIFY(Database::open(s));
+    QStringList expected;
+    QSqlQuery q = OpenQuerySql(values, {});
+    while (q.next())
+        for (int i = 0; i < q.record().count(); ++i)
+            if (!q.value(i).toString().trimmed().isEmpty())
+                expected << q.value(i).toString().trimmed();
+    Database::close();
+    QVERIFY(!expected.isEmpty());
+    for (const QString& v : expected)
+        QVERIFY2(text.contains(v), qPrintable(v));
+}
+
+// The columns follow the screen's saved format: hidden columns do not print, renamed ones
+// print under their new titles, in the saved order.
+void TestPrintCommand::listFollowsTheSavedFormat()
+{
+    const QString ini = m_folder + QStringLiteral("/Grid.ini");
+    QList<ColumnLayout> layout;
+    for (const char* field : {"dwmc", "idbh", "dwjc"}) {
+        ColumnLayout l;
+        l.field = QString::fromLatin1(field);
+        l.title = l.field == QLatin1String("dwmc") ? QStringLiteral("单位全称") : QString();
+        l.visible = l.field != QLatin1String("dwjc");
+        layout << l;
+    }
+    QVERIFY(LayoutStore::writeSection(ini, QStringLiteral("dwxx"), layout));
+    const QString pdf = m_dir.filePath(QStringLiteral("saved.pdf"));
+    QString err;
+    const int status = run({"print", "list", "units", "--out", pdf}, &err);
+    QFile::remove(ini);
+    QCOMPARE(status, 0);
+    const QString text = pdfText(pdf);
+    QVERIFY(text.contains(QStringLiteral("单位全称")));
+    QVERIFY(!text.contains(QStringLiteral("单位简称")));
+    QVERIFY(text.indexOf(QStringLiteral("单位全称")) < text.indexOf(QStringLiteral("编号")));
+    QVERIFY(text.contains(QStringLiteral("单位地址"))); // unknown to the store: kept, after
+}
+
 void TestPrintCommand::badInput_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -125,8 +228,21 @@ void TestPrintCommand::badInput_data()
                                  << "无此模板.rmf";
     QTest::newRow("no out") << QStringList{"print", "template", "报销单据"} << 2
                             << "--out FILE.pdf is required";
-    QTest::newRow("other kind") << QStringList{"print", "list", "x", "--out", out} << 2
-                                << "unknown kind list";
+    QTest::newRow("other kind") << QStringList{"print", "lists", "x", "--out", out} << 2
+                                << "unknown kind lists";
+    QTest::newRow("other list") << QStringList{"print", "list", "x", "--out", out} << 2
+                                << "unknown list x";
+    QTest::newRow("persons without a unit")
+        << QStringList{"print", "list", "persons", "--out", out} << 2 << "needs --unit N";
+    QTest::newRow("no such unit") << QStringList{"print", "list",  "persons", "--unit",
+                                                 "999",   "--out", out}
+                                  << 1 << "there is no unit 999";
+    QTest::newRow("a voucher criterion on units")
+        << QStringList{"print", "list", "units", "--cancelled", "--out", out} << 2
+        << "unknown or incomplete option --cancelled";
+    QTest::newRow("a bad date") << QStringList{"print",      "list",  "vouchers", "--from",
+                                               "2026-13-01", "--out", out}
+                                << 2 << "needs a date";
     QTest::newRow("no memo_dw") << QStringList{"print", "voucher",    "1",           "--out",
                                                out,     "--template", "人员帐户信息"}
                                 << 1 << "没有对象“memo_dw”";

@@ -70,7 +70,9 @@ private:
             a << "--hospital" << m_hospital << "--date"
               << "2026-03-01"
               << "--line" << m_item + QStringLiteral(":%1:%2.5").arg(1 + i % 3).arg(20 + i)
-              << "--settle";
+              << "--settle"
+              // the same person claims on the same day again and again on purpose
+              << "--allow-duplicate";
             return a;
         }
         }

@@ -124,31 +124,48 @@ void TestDataLayer::valuesAreBoundLiterally()
 void TestDataLayer::operationLog_data()
 {
     QTest::addColumn<QString>("operatorName");
+    QTest::addColumn<QString>("origin");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("stored"); // the rows, in order
     QTest::newRow("plain") << "系统管理员"
-                           << "系统管理员登陆系统"
-                           << "系统管理员登陆系统";
+                           << ""
+                           << "系统管理员登陆系统" << QStringList{"系统管理员登陆系统"};
     QTest::newRow("apostrophe") << "O'Neil"
-                                << "删除单位'甲'"
-                                << "删除单位'甲'";
-    const QString longText(150, QChar(0x6587));
-    QTest::newRow("150 characters") << "张三" << longText << longText.left(100);
+                                << ""
+                                << "删除单位'甲'" << QStringList{"删除单位'甲'"};
+    // a long line goes on in marked rows, nothing of it lost
+    const QString longText = QString(150, QChar(0x6587)) + QStringLiteral("尾");
+    QTest::newRow("151 characters")
+        << "张三"
+        << "" << longText
+        << QStringList{longText.left(100), QStringLiteral("（续）") + longText.mid(100)};
+    // the command line's origin ends every row
+    QTest::newRow("151 characters from the command line")
+        << "张三"
+        << "命令行 clerk@office" << longText
+        << QStringList{longText.left(82) + QStringLiteral("（命令行 clerk@office）"),
+                       QStringLiteral("（续）") + longText.mid(82) +
+                           QStringLiteral("（命令行 clerk@office）")};
 }
 
 void TestDataLayer::operationLog()
 {
     QFETCH(QString, operatorName);
+    QFETCH(QString, origin);
     QFETCH(QString, text);
-    QFETCH(QString, stored);
+    QFETCH(QStringList, stored);
     QUENLO_INSTALLED_DB(db);
     OperatorContext::current().operatorName = operatorName;
+    OperatorContext::current().origin = origin;
     WriteOperationLog(text);
-    QSqlQuery q = OpenQuerySql(QStringLiteral("select czy, sj, cz from czrz"));
-    QVERIFY(q.next());
-    QCOMPARE(q.value(0).toString(), operatorName);
-    QCOMPARE(q.value(1).toString(), QStringLiteral("2026-03-04 09:05:06"));
-    QCOMPARE(q.value(2).toString(), stored);
+    OperatorContext::current().origin.clear();
+    QSqlQuery q = OpenQuerySql(QStringLiteral("select czy, sj, cz from czrz order by bh"));
+    for (const QString& row : stored) {
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), operatorName);
+        QCOMPARE(q.value(1).toString(), QStringLiteral("2026-03-04 09:05:06"));
+        QCOMPARE(q.value(2).toString(), row);
+    }
     QVERIFY(!q.next());
 }
 

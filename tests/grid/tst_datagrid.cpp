@@ -2,7 +2,11 @@
 #include "grid/ui/DataGrid.h"
 #include "grid/ui/GridHeader.h"
 #include "grid/ui/TFrmSetColumn.h"
+#include "report/ui/ReportPreview.h"
+#include "sheets/SheetReader.h"
+#include "support/ScriptedPrompter.h"
 #include "support/TestDatabase.h"
+#include "support/ui/ModalDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -38,6 +42,7 @@ private Q_SLOTS:
     void exportFollowsSelectionAndLayout_data();
     void exportFollowsSelectionAndLayout();
     void layoutRoundTripThroughGridIni();
+    void printPreviewShowsAndSavesWhatIsPrinted();
 };
 
 namespace {
@@ -63,6 +68,49 @@ QStringList csvLines(const QString& path)
 } // namespace
 
 Q_DECLARE_METATYPE(DataGrid::SortRule)
+
+// The options menu's print: the report preview of the list as shown (its columns, order and
+// frozen columns, the footer row); its spreadsheet is the grid's export of the same.
+void TestDataGrid::printPreviewShowsAndSavesWhatIsPrinted()
+{
+    QUENLO_INSTALLED_DB(db);
+    fill();
+    ScriptedPrompter prompter;
+    QDialog form;
+    form.setWindowTitle(QStringLiteral("人员信息"));
+    DataGrid grid(&form);
+    QVERIFY(grid.setQuery(Sql, {}, Columns));
+    grid.setFrozenColumns(1);
+    grid.sortByTitle(1); // by name
+    grid.view()->setColumnHidden(0, true);
+    const ListPrintJob job = grid.printJob(ListPrintJob());
+    QCOMPARE(job.frozenColumns, 1);
+    QCOMPARE(job.columns.size(), 2);
+    QCOMPARE(job.rows.first(), (QStringList{"丁", "6.00"}));
+    QCOMPARE(job.footer, (QStringList{QString(), "15.00"}));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("打印"));
+    QStringList printed;
+    ModalDialog<ReportPreview> preview([&](ReportPreview* p) {
+        printed = p->document().texts();
+        prompter.queueFileName(file);
+        QVERIFY(p->saveAsSheet());
+        p->accept();
+    });
+    grid.optionsMenu()->actions().first()->trigger();
+    QVERIFY(preview.handled());
+    for (const char* text : {"人员信息", "姓名", "门诊报销累计", "丁", "丙", "甲", "乙", "15.00"})
+        QVERIFY2(printed.contains(QString::fromUtf8(text)), text);
+    QString why;
+    auto reader = SheetReader::open(file + QStringLiteral(".xlsx"), &why);
+    QVERIFY2(reader, qPrintable(why));
+    QStringList names;
+    SheetRow row;
+    while (reader->next(row))
+        names << row.cell(0).text;
+    QCOMPARE(names, (QStringList{"姓名", "丁", "丙", "乙", "甲"}));
+}
 
 void TestDataGrid::titleSortRules_data()
 {
@@ -332,7 +380,7 @@ void TestDataGrid::twoLevelTitlesAndCellColours()
     QVERIFY(header->sizeHint().height() > oneLevel);
     QCOMPARE(header->groupSpan(2), qMakePair(1, 2));
     QCOMPARE(header->groupSpan(0), qMakePair(0, 0));
-    QCOMPARE(GridHeader::splitTitle(QStringLiteral("门诊费用|医疗费用累计")),
+    QCOMPARE(GridColumn::splitTitle(QStringLiteral("门诊费用|医疗费用累计")),
              qMakePair(QStringLiteral("门诊费用"), QStringLiteral("医疗费用累计")));
 
     // Striped by default: the first row white, the second lavender; selected cells red text.

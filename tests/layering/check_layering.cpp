@@ -1,6 +1,6 @@
 // Checks that includes between the folders of src/ only go down the layers:
-//   base <- db <- grid, report <- edit <- features <- setup <- app, cli <- programs
-// and base <- sheets <- features (reading spreadsheet files)
+//   base <- db <- report <- grid <- edit <- features <- setup <- app, cli <- programs
+// and base <- sheets <- report, grid, features (reading and writing spreadsheet files)
 // (edit sits on grid: the list template is a grid with its editor). A folder's ui/ may include
 // what its core may, the core itself and the ui/ of those folders; a core folder never includes
 // a ui/ folder; the programs include anything. Prints every include that breaks the rule and
@@ -29,10 +29,13 @@ QHash<QString, QStringList> allowedTable()
     QHash<QString, QStringList> t;
     t[QStringLiteral("base")] = {};
     t[QStringLiteral("db")] = {QStringLiteral("base")};
-    for (const char* mid : {"grid", "report"})
-        t[QString::fromLatin1(mid)] = {QStringLiteral("base"), QStringLiteral("db")};
-    // reading spreadsheet files needs nothing but the base
+    // reading and writing spreadsheet files needs nothing but the base
     t[QStringLiteral("sheets")] = {QStringLiteral("base")};
+    // reports save as spreadsheets through the sheet writer
+    t[QStringLiteral("report")] = {QStringLiteral("base"), QStringLiteral("db"),
+                                   QStringLiteral("sheets")};
+    // a list prints as a laid-out report and exports through the sheet writer
+    t[QStringLiteral("grid")] = t[QStringLiteral("report")] + QStringList{QStringLiteral("report")};
     t[QStringLiteral("edit")] = {QStringLiteral("base"), QStringLiteral("db"),
                                  QStringLiteral("grid")};
     for (const QString& f : Features)

@@ -1,7 +1,7 @@
 #include "base/Clock.h"
 #include "base/OperatorContext.h"
-#include "maintenance/ui/TfrmNdjs.h"
 #include "maintenance/BackupService.h"
+#include "maintenance/ui/TfrmNdjs.h"
 #include "maintenance/ui/Tfrmbackup.h"
 #include "maintenance/ui/Tfrmrestore.h"
 #include "maintenance/ui/Tfrmselpath.h"

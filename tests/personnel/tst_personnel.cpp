@@ -89,10 +89,13 @@ void TestPersonnel::stopAndResume_data()
     const QString n = QStringLiteral("否");
     QTest::newRow("stop") << true << QVariant(n) << " 调离 "
                           << "止付成功！"
-                          << "" << QStringList{s, "调离"} << "人员止付　个人编号：%1";
-    QTest::newRow("stop, never set") << true << QVariant(QString()) << "退休"
-                                     << "止付成功！"
-                                     << "" << QStringList{s, "退休"} << "人员止付　个人编号：%1";
+                          << "" << QStringList{s, "调离"}
+                          << "人员止付　个人编号：%1：是否止付：否 → 是；止付原因：（空） → 调离";
+    QTest::newRow("stop, never set")
+        << true << QVariant(QString()) << "退休"
+        << "止付成功！"
+        << "" << QStringList{s, "退休"}
+        << "人员止付　个人编号：%1：是否止付：（空） → 是；止付原因：（空） → 退休";
     QTest::newRow("stop without a reason") << true << QVariant(n) << "   "
                                            << "止付原因不能为空，请录入！"
                                            << "zfyy" << QStringList{n, ""} << "";
@@ -100,9 +103,11 @@ void TestPersonnel::stopAndResume_data()
     QTest::newRow("stop a stopped person") << true << QVariant(s) << "新原因"
                                            << "止付失败！"
                                            << "" << QStringList{s, "旧原因"} << "";
-    QTest::newRow("resume") << false << QVariant(s) << ""
-                            << "止付取消成功！"
-                            << "" << QStringList{n, ""} << "人员取消止付　个人编号：%1";
+    QTest::newRow("resume")
+        << false << QVariant(s) << ""
+        << "止付取消成功！"
+        << "" << QStringList{n, ""}
+        << "人员取消止付　个人编号：%1：是否止付：是 → 否；止付原因：旧原因 → （空）";
     QTest::newRow("resume a person not stopped") << false << QVariant(n) << ""
                                                  << "取消失败！"
                                                  << "" << QStringList{n, ""} << "";
@@ -323,7 +328,8 @@ void TestPersonnel::categoryChange()
     QCOMPARE(o.message, message);
     QCOMPARE(personRow(person, "rylb").value(0), stored);
     QCOMPARE(lastLogLine(logLines),
-             o.ok ? QStringLiteral("修改人员类别：人员编号：%1 姓名：O'Neil 人员类别修改为：退休")
+             o.ok ? QStringLiteral("修改人员类别：人员编号：%1 姓名：O'Neil "
+                                   "人员类别修改为：退休：人员类别：在职 → 退休")
                         .arg(person)
                   : QString());
 }

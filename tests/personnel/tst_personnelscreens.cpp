@@ -108,7 +108,10 @@ void TestPersonnelScreens::stopScreenFollowsTheCurrentRow()
     QCOMPARE(grid->currentRow(), 1);
     QVERIFY(!stop->isEnabled());
     QVERIFY(resume->isEnabled());
-    QCOMPARE(OperationLogLines().last(), QStringLiteral("人员止付　个人编号：%1").arg(neverSet));
+    QCOMPARE(
+        OperationLogLines().last(),
+        QStringLiteral("人员止付　个人编号：%1：是否止付：（空） → 是；止付原因：（空） → 调离")
+            .arg(neverSet));
 
     // back on the first row, resume clears its reason
     grid->setCurrentRow(0);
@@ -118,7 +121,10 @@ void TestPersonnelScreens::stopScreenFollowsTheCurrentRow()
     QCOMPARE(stored("zfyy", stopped), QString());
     QVERIFY(stop->isEnabled());
     QCOMPARE(reason->text(), QString());
-    QCOMPARE(OperationLogLines().last(), QStringLiteral("人员取消止付　个人编号：%1").arg(stopped));
+    QCOMPARE(
+        OperationLogLines().last(),
+        QStringLiteral("人员取消止付　个人编号：%1：是否止付：是 → 否；止付原因：旧原因 → （空）")
+            .arg(stopped));
 }
 
 void TestPersonnelScreens::stopScreenSearches_data()
@@ -269,9 +275,11 @@ void TestPersonnelScreens::categoryScreen()
     QCOMPARE(prompter.texts(), QStringList{QStringLiteral("人员类别修改成功")});
     QCOMPARE(stored("rylb", ids.last()), QStringLiteral("退休"));
     QCOMPARE(grid->currentValue(QStringLiteral("rylb")).toString(), QStringLiteral("退休"));
-    QCOMPARE(OperationLogLines().last(),
-             QStringLiteral("修改人员类别：人员编号：%1 姓名：人员12 人员类别修改为：退休")
-                 .arg(ids.last()));
+    QCOMPARE(
+        OperationLogLines().last(),
+        QStringLiteral("修改人员类别：人员编号：%1 姓名：人员12 人员类别修改为：退休：人员类别："
+                       "在职 → 退休")
+            .arg(ids.last()));
 
     // by name; a name that finds nobody leaves the category empty
     prompter.clear();

@@ -1,13 +1,18 @@
 #include "app/ui/ScreenRegistry.h"
 #include "app/ui/Screens.h"
+#include "base/DataFolder.h"
+#include "base/MenuSettings.h"
+#include "base/OperatorContext.h"
 #include "policy/ui/PolicyRowDialogs.h"
 #include "policy/ui/TGdxtcs.h"
 #include "policy/ui/TNdxtcsManage.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDatabase.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 
 class TestPolicyDialogs : public QObject
@@ -15,6 +20,8 @@ class TestPolicyDialogs : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void currentYearScreen();
+    void hiddenMenuSetting_data();
+    void hiddenMenuSetting();
     void yearDialogKeysAndRefusals();
     void yearDialogAddsAndCloses_data();
     void yearDialogAddsAndCloses();
@@ -32,6 +39,45 @@ void TestPolicyDialogs::currentYearScreen()
     QCOMPARE(year->text(), QStringLiteral("2026"));
     QVERIFY(!year->isEnabled());
     QCOMPARE(screen.windowTitle(), QStringLiteral("当前年度"));
+}
+
+void TestPolicyDialogs::hiddenMenuSetting_data()
+{
+    QTest::addColumn<int>("operatorId");
+    QTest::newRow("operator 1 sees and sets it") << 1;
+    QTest::newRow("another operator does not see it") << 2;
+}
+
+// The check box writes ShowHidden in [Menu] of js.ini and keeps the file's other settings.
+void TestPolicyDialogs::hiddenMenuSetting()
+{
+    QFETCH(int, operatorId);
+    QUENLO_INSTALLED_DB(db);
+    const QString ini = DataFolder::filePath(QStringLiteral("js.ini"));
+    {
+        QSettings settings(ini, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Other/Key"), QStringLiteral("kept"));
+    }
+    OperatorContext::current().operatorId = operatorId;
+    QCOMPARE(MenuSettings::setShowHidden(true).ok, operatorId == 1);
+    ScriptedPrompter prompter;
+    TGdxtcs screen;
+    auto* box = screen.findChild<QCheckBox*>(QStringLiteral("cbShowHidden"));
+    QCOMPARE(box != nullptr, operatorId == 1);
+    if (!box)
+        return;
+    QCOMPARE(box->text(), QStringLiteral("显示隐藏菜单"));
+    QVERIFY(box->isChecked());
+    for (const bool shown : {false, true}) {
+        box->click();
+        QCOMPARE(box->isChecked(), shown);
+        QCOMPARE(MenuSettings::showHidden(), shown);
+        const QSettings settings(ini, QSettings::IniFormat);
+        QCOMPARE(settings.value(QStringLiteral("Menu/ShowHidden")).toString(),
+                 shown ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(settings.value(QStringLiteral("Other/Key")).toString(), QStringLiteral("kept"));
+    }
+    QVERIFY(prompter.texts().isEmpty());
 }
 
 void TestPolicyDialogs::yearDialogKeysAndRefusals()

@@ -166,7 +166,9 @@ void TestPolicyScreens::yearListAddsThroughItsDialog()
     screen.insertYear();
     QCOMPARE(screen.grid()->model()->rowCount(), 2);
     QCOMPARE(QueryScalar(QStringLiteral("select cz from czrz")).toString(),
-             QStringLiteral("添加年度系统：2027"));
+             QStringLiteral(
+                 "添加年度系统：2027：系统年度：2027；门诊支付限额：3000；住院支付限额：60000；"
+                 "门诊报销比例：0"));
     // the dialog cancelled: nothing changes
     ModalDialog<TNdxtcsManage> cancelled([](TNdxtcsManage* d) { d->reject(); });
     screen.insertYear();

@@ -114,7 +114,9 @@ void TestPolicyTables::addYear()
         QCOMPARE(q.value(0).toDouble(), 2500.5);
         QCOMPARE(q.value(1).toDouble(), 50000.0);
         QCOMPARE(q.value(2).toDouble(), 0.0);
-        QCOMPARE(logLines(), QStringList{QStringLiteral("添加年度系统：2027")});
+        QCOMPARE(logLines(),
+                 QStringList{QStringLiteral("添加年度系统：2027：系统年度：2027；门诊支付限额："
+                                            "2500.5；住院支付限额：50000；门诊报销比例：0")});
     } else {
         QCOMPARE(count("select count(*) from ndxtcs"), 1);
         QVERIFY(logLines().isEmpty());
@@ -140,7 +142,10 @@ void TestPolicyTables::modifyYearKeepsTheYear()
     QCOMPARE(q.value(2).toDouble(), 40000.0);
     QCOMPARE(q.value(3).toDouble(), 0.3);
     QVERIFY(!q.next());
-    QCOMPARE(logLines(), QStringList{QStringLiteral("修改年度系统：2026")});
+    // the line names every changed limit with its old and new value
+    QCOMPARE(logLines(),
+             QStringList{QStringLiteral("修改年度系统：2026：门诊支付限额：0 → 2500.5；"
+                                        "住院支付限额：0 → 40000；门诊报销比例：0 → 0.3")});
     // a year that does not exist is not created by a modification
     QVERIFY(!YearParameterService::modify(
                  {QStringLiteral("2030"), QStringLiteral("1"), QStringLiteral("1"), {}})
@@ -163,7 +168,11 @@ void TestPolicyTables::deductibles()
     QVERIFY(removed.ok);
     QCOMPARE(removed.message, QStringLiteral("起付标准类型删除成功"));
     QCOMPARE(count("select count(*) from qfbz"), 1);
-    QVERIFY(count("select count(*) from czrz") == 0); // these screens write no log
+    // every change writes its line with the amounts it moved
+    QCOMPARE(logLines(), (QStringList{QStringLiteral("增加起付标准：门诊：300"),
+                                      QStringLiteral("增加起付标准：住院：1000"),
+                                      QStringLiteral("修改起付标准：门诊：起付标准：300 → 350"),
+                                      QStringLiteral("删除起付标准：门诊：350")}));
 }
 
 void TestPolicyTables::deductibleRefusals_data()
@@ -249,6 +258,16 @@ void TestPolicyTables::ratioBands()
     outcome = RatioBandService::remove(QStringLiteral("门诊"), 5000, 0.6);
     QCOMPARE(outcome.message, QStringLiteral("报销比例删除成功"));
     QCOMPARE(count("select count(*) from bxbl"), 1);
+    // each change wrote its line with the band before and after; the refused one none
+    QCOMPARE(logLines().mid(3),
+             (QStringList{QStringLiteral("修改报销比例：住院 医疗费用20000 报销比例0.9 → 住院 "
+                                         "医疗费用5000 报销比例0.95"),
+                          QStringLiteral("修改报销比例：住院 医疗费用5000 报销比例0.8 → 住院 "
+                                         "医疗费用5000 报销比例0.95"),
+                          QStringLiteral("修改报销比例：住院 医疗费用5000 报销比例0.95 → 住院 "
+                                         "医疗费用5000 报销比例0.7"),
+                          QStringLiteral("删除报销比例：住院 医疗费用5000 报销比例0.95"),
+                          QStringLiteral("删除报销比例：门诊 医疗费用5000 报销比例0.6")}));
 }
 
 void TestPolicyTables::ratioBandRefusals_data()

@@ -282,6 +282,16 @@ void TestPersonQuery::footersFollowTheListedRows()
     const ListPrintJob job = screen.printJob();
     QVERIFY(job.footer.contains(QStringLiteral("120.75")));
     QVERIFY(job.footer.contains(QStringLiteral("2000.99")));
+    // printed with the grid's frozen columns and its titles on two levels, nothing cut
+    QCOMPARE(job.frozenColumns, 4);
+    const ReportDocument doc = ListPrint::layout(job);
+    const QStringList texts = doc.texts();
+    QVERIFY(texts.contains(QStringLiteral("门诊费用")));
+    QVERIFY(texts.contains(QStringLiteral("住院费用")));
+    QVERIFY(texts.count(QStringLiteral("报销金额累计")) >= 2);
+    for (const QString& t : texts)
+        QVERIFY2(!t.contains(QLatin1Char('|')) && !t.contains(QStringLiteral("…")), qPrintable(t));
+    QVERIFY(texts.contains(QStringLiteral("120.75")));
 }
 
 void TestPersonQuery::exportAndLayout()

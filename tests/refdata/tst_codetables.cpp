@@ -174,7 +174,8 @@ void TestCodeTables::hospitals()
     QCOMPARE(HospitalService::remove(bh).message, QStringLiteral("定点医院删除失败！"));
     QCOMPARE(OperationLogLines(),
              (QStringList{"新增定点医院：市第一人民医院", "新增定点医院：50%折扣诊所",
-                          "修改定点医院：市第一人民医院", "删除定点医院：市第一人民医院"}));
+                          "修改定点医院：市第一人民医院：联系人：（空） → 王",
+                          "删除定点医院：市第一人民医院"}));
 }
 
 QTEST_GUILESS_MAIN(TestCodeTables)

@@ -298,9 +298,9 @@ void TestItemScreen::addEditDelete()
     while (log.next())
         lines << log.value(0).toString();
     lines.sort();
-    QCOMPARE(lines,
-             (QStringList{"医疗项目信息　修改　名称：青霉素", "医疗项目信息　增加　名称：头孢",
-                          "医疗项目信息　增加　名称：阿莫西林"}));
+    QCOMPARE(lines, (QStringList{
+                        "医疗项目信息　修改　名称：青霉素：名称：头孢 → 青霉素；拼音编码：tb → qms",
+                        "医疗项目信息　增加　名称：头孢", "医疗项目信息　增加　名称：阿莫西林"}));
     // delete asks; No leaves the list as it was
     prompter.clear();
     prompter.queueAnswer(PromptButton::No);

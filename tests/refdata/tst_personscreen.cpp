@@ -43,7 +43,10 @@ private Q_SLOTS:
     void typedDates();
     void duplicateIdNumber_data();
     void duplicateIdNumber();
+    void idNumberFillsAndIsChecked_data();
+    void idNumberFillsAndIsChecked();
     void importShowsRefusedRowsAndTheImported();
+    void importPointsOutWrongIdNumbers();
     void exportAndPrint();
 
 private:
@@ -82,6 +85,20 @@ QStringList logLines(const QString& like)
     while (q.next())
         out << q.value(0).toString();
     return out;
+}
+
+// Imports the file on the screen; the text of the list of refused rows (and of rows to check)
+// it shows, empty when it shows none.
+QString importListing(TgrFrm& screen, ScriptedPrompter& prompter, const QString& file)
+{
+    prompter.queueFileName(file);
+    QString shown;
+    ModalDialog<ImportRefusalsDialog> listing([&](ImportRefusalsDialog* d) {
+        shown = d->list()->toPlainText();
+        d->accept();
+    });
+    screen.importSheet();
+    return shown;
 }
 
 // Fills the editor's required fields.
@@ -389,6 +406,102 @@ void TestPersonScreen::duplicateIdNumber()
     QCOMPARE(screen.grid()->model()->totalRows(), persons);
 }
 
+void TestPersonScreen::idNumberFillsAndIsChecked_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("birth"); // filled before the number is typed; none when invalid
+    QTest::addColumn<QString>("sex");
+    QTest::addColumn<int>("answer"); // to the one question, if any
+    QTest::addColumn<QStringList>("prompts");
+    QTest::addColumn<QStringList>("stored"); // gmsfhm, cssj, xb; empty when not saved
+    const QDate none;
+    const int ok = int(PromptButton::Ok), cancel = int(PromptButton::Cancel);
+    QTest::newRow("valid: birth and sex filled")
+        << "11010519491231002X" << none << "" << ok << QStringList{}
+        << QStringList{"11010519491231002X", "1949-12-31", "女"};
+    QTest::newRow("lowercase x") << "11010519491231002x" << none << "" << ok << QStringList{}
+                                 << QStringList{"11010519491231002x", "1949-12-31", "女"};
+    QTest::newRow("a filled birth date that disagrees is kept")
+        << "320106198808081232" << QDate(1980, 2, 3) << "男" << ok
+        << QStringList{"出生时间 1980-02-03 与身份证号中的 1988-08-08 不符，请核对！"}
+        << QStringList{"320106198808081232", "1980-02-03", "男"};
+    QTest::newRow("a filled sex that disagrees is kept")
+        << "11010519491231002X" << QDate(1949, 12, 31) << "男" << ok
+        << QStringList{"性别“男”与身份证号所示的“女”不符，请核对！"}
+        << QStringList{"11010519491231002X", "1949-12-31", "男"};
+    QTest::newRow("wrong check digit, OK saves")
+        << "110101198001010011" << QDate(1980, 1, 1) << "男" << ok
+        << QStringList{"身份证号 \"110101198001010011\" 校验位不正确，是否仍然保存？"}
+        << QStringList{"110101198001010011", "1980-01-01", "男"};
+    QTest::newRow("wrong check digit, Cancel keeps it unsaved")
+        << "110101198001010011" << QDate(1980, 1, 1) << "男" << cancel
+        << QStringList{"身份证号 \"110101198001010011\" 校验位不正确，是否仍然保存？"}
+        << QStringList{};
+    QTest::newRow("Feb 29 of a year that is not leap")
+        << "110105199002290018" << QDate(1990, 3, 1) << "男" << ok
+        << QStringList{"身份证号 \"110105199002290018\" 中的出生日期不正确，是否仍然保存？"}
+        << QStringList{"110105199002290018", "1990-03-01", "男"};
+    QTest::newRow("15 digits converted")
+        << "110105490101123" << none << "" << ok
+        << QStringList{"身份证号 \"110105490101123\" 是15位的旧号码，是否转换为18位的 "
+                       "\"110105194901011235\"？"}
+        << QStringList{"110105194901011235", "1949-01-01", "男"};
+    QTest::newRow("15 digits kept")
+        << "110105490101123" << none << "" << cancel
+        << QStringList{"身份证号 \"110105490101123\" 是15位的旧号码，是否转换为18位的 "
+                       "\"110105194901011235\"？"}
+        << QStringList{"110105490101123", "1949-01-01", "男"};
+}
+
+// The number is typed and left with Enter, as a clerk does; then the person is saved.
+void TestPersonScreen::idNumberFillsAndIsChecked()
+{
+    QFETCH(QString, typed);
+    QFETCH(QDate, birth);
+    QFETCH(QString, sex);
+    QFETCH(int, answer);
+    QFETCH(QStringList, prompts);
+    QFETCH(QStringList, stored);
+    QUENLO_INSTALLED_DB(db);
+    const qint64 unit = addUnit("一厂");
+    RunScratchSql(QStringLiteral("insert into rylb (rylb) values ('在职')"));
+    ScriptedPrompter prompter;
+    prompter.queueAnswer(PromptButton(answer));
+    TgrFrm screen;
+    QVERIFY(screen.chooseUnit(unit));
+    ModalDialog<TFrmSjlrGrXxEdit> adding([&](TFrmSjlrGrXxEdit* d) {
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        d->edit("xm")->insert(QStringLiteral("钱七"));
+        if (birth.isValid())
+            d->date("cssj")->setDate(birth);
+        d->box("xb")->setCurrentIndex(d->box("xb")->findText(sex));
+        d->date("gzsj")->setDate(QDate(2000, 7, 1));
+        d->box("rylb")->setCurrentIndex(0);
+        QLineEdit* id = d->edit("gmsfhm");
+        id->setFocus();
+        QTest::keyClicks(id, typed);
+        QTest::keyClick(id, Qt::Key_Return);
+        QVERIFY(!id->hasFocus());
+        if (!stored.isEmpty()) {
+            QCOMPARE(id->text(), stored.at(0));
+            QCOMPARE(d->date("cssj")->date(), QDate::fromString(stored.at(1), Qt::ISODate));
+            QCOMPARE(d->box("xb")->currentText(), stored.at(2));
+        }
+        d->postButton()->click();
+        d->closeButton()->click();
+    });
+    screen.addPersons();
+    QVERIFY(adding.handled());
+    QCOMPARE(prompter.texts(), prompts);
+    QSqlQuery q = OpenQuerySql(QStringLiteral("select gmsfhm, cssj, xb from grxx where xm = ?"),
+                               {QStringLiteral("钱七")});
+    QStringList row;
+    if (q.next())
+        row = QStringList{q.value(0).toString(), q.value(1).toString().left(10),
+                          q.value(2).toString()};
+    QCOMPARE(row, stored);
+}
+
 void TestPersonScreen::importShowsRefusedRowsAndTheImported()
 {
     QUENLO_INSTALLED_DB(db);
@@ -409,15 +522,8 @@ void TestPersonScreen::importShowsRefusedRowsAndTheImported()
                     .toUtf8());
     }
     QVERIFY(screen.chooseUnit(unit));
-    prompter.queueFileName(file);
-    QString shown;
-    ModalDialog<ImportRefusalsDialog> refusals([&](ImportRefusalsDialog* d) {
-        shown = d->list()->toPlainText();
-        d->accept();
-    });
-    screen.importSheet();
-    QVERIFY(refusals.handled());
-    QCOMPARE(shown, QStringLiteral("第3行：出生时间 \"1961-13-45\" 不是日期"));
+    QCOMPARE(importListing(screen, prompter, file),
+             QStringLiteral("第3行：出生时间 \"1961-13-45\" 不是日期"));
     QCOMPARE(
         prompter.texts(),
         (QStringList{"导入", "导入个人信息完成：新增 2 条，修改 0 条，跳过 0 条，未导入 1 条"}));
@@ -432,6 +538,30 @@ void TestPersonScreen::importShowsRefusedRowsAndTheImported()
     QCOMPARE(prompter.texts(),
              (QStringList{"导入", "身份证号'1'已经存在，按确定修改人员信息，按取消返回"}));
     QCOMPARE(screen.grid()->model()->totalRows(), 2);
+}
+
+// Rows taken with a wrong ID number are listed below the refused ones.
+void TestPersonScreen::importPointsOutWrongIdNumbers()
+{
+    QUENLO_INSTALLED_DB(db);
+    const qint64 unit = addUnit("一厂");
+    RunScratchSql(QStringLiteral("insert into rylb (rylb) values (?)"), {QStringLiteral("在职")});
+    const QString file = m_dir.filePath(QStringLiteral("ids.csv"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("姓名,性别,人员类别,身份证号,出生时间,工作时间,退休时间,是否止付,"
+                               "止付原因\n张三,男,在职,110101198001010011,1980-01-01,,,否,\n"
+                               "李四,男,在职,2,1961-13-45,,,否,\n")
+                    .toUtf8());
+    }
+    ScriptedPrompter prompter;
+    TgrFrm screen;
+    QVERIFY(screen.chooseUnit(unit));
+    QCOMPARE(importListing(screen, prompter, file),
+             QStringLiteral("第3行：出生时间 \"1961-13-45\" 不是日期\n\n以下 1 行已导入，请核对：\n"
+                            "第2行：身份证号 \"110101198001010011\" 校验位不正确"));
+    QCOMPARE(column(screen.grid(), "xm"), QStringList{"张三"});
 }
 
 void TestPersonScreen::exportAndPrint()

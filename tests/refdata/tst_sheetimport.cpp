@@ -21,6 +21,8 @@ private Q_SLOTS:
     void refusedRows();
     void personRules_data();
     void personRules();
+    void idNumbers_data();
+    void idNumbers();
     void formulaCellsInXls();
     void itemsFromEveryFormat_data();
     void itemsFromEveryFormat();
@@ -148,6 +150,11 @@ void TestSheetImport::personsFromEveryFormat()
     const ImportReport r = PersonService::importSheet(file, unit, {});
     QVERIFY2(r.result == ImportReport::Result::Done, qPrintable(r.error));
     QCOMPARE(r.summary(), QStringLiteral("added 5, updated 0, skipped 0, refused 0"));
+    // the rows came with their line: the file and the counts
+    QCOMPARE(
+        QueryScalar(QStringLiteral("select cz from czrz order by bh desc")).toString(),
+        QStringLiteral("导入人员信息，单位编号%1：%2：").arg(unit).arg(QFileInfo(file).fileName()) +
+            r.counts());
     const QString u = QString::number(unit);
     QCOMPARE(
         persons(),
@@ -309,6 +316,54 @@ void TestSheetImport::personRules()
     Clock::install(nullptr);
     QCOMPARE(r.refusalLines(), refusal.isEmpty() ? QStringList() : QStringList{refusal});
     QCOMPARE(count("grxx"), refusal.isEmpty() ? 1 : 0);
+}
+
+void TestSheetImport::idNumbers_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("stored"); // xb|cssj|gmsfhm
+    QTest::addColumn<QString>("remark");
+    QTest::newRow("a valid number fills sex and birth") << "张三,,在职,11010519491231002X,,,,否,"
+                                                        << "女|1949-12-31|11010519491231002X"
+                                                        << "";
+    QTest::newRow("filled values are kept") << "张三,男,在职,11010519491231002x,1950-01-01,,,否,"
+                                            << "男|1950-01-01|11010519491231002x"
+                                            << "";
+    QTest::newRow("15 digits fill and stay as they are") << "张三,,在职,110105490101123,,,,否,"
+                                                         << "男|1949-01-01|110105490101123"
+                                                         << "";
+    QTest::newRow("wrong check digit: imported and pointed out")
+        << "张三,男,在职,110101198001010011,1980-01-01,,,否,"
+        << "男|1980-01-01|110101198001010011"
+        << "第2行：身份证号 \"110101198001010011\" 校验位不正确";
+    QTest::newRow("no date in the number") << "张三,男,在职,110105199002290018,,,,否,"
+                                           << "男||110105199002290018"
+                                           << "第2行：身份证号 \"110105199002290018\" "
+                                              "中的出生日期不正确";
+    QTest::newRow("another kind of number is not checked") << "张三,男,在职,A1,,,,否,"
+                                                           << "男||A1"
+                                                           << "";
+}
+
+// The import takes a row whose ID number is wrong and says so (sheets carry old and mistyped
+// numbers); a valid number fills the sex and birth date a row leaves empty.
+void TestSheetImport::idNumbers()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, stored);
+    QFETCH(QString, remark);
+    QUENLO_INSTALLED_DB(db);
+    const qint64 unit = addUnit("一厂");
+    addCategories();
+    const ImportReport r = PersonService::importSheet(csv(PersonHeader + row + "\n"), unit, {});
+    QCOMPARE(r.refusalLines(), QStringList());
+    QCOMPARE(r.remarkLines(), remark.isEmpty() ? QStringList() : QStringList{remark});
+    QSqlQuery q = OpenQuerySql(QStringLiteral("select xb, cssj, gmsfhm from grxx"));
+    QVERIFY(q.next());
+    QCOMPARE(
+        QStringList({q.value(0).toString(), q.value(1).toString().left(10), q.value(2).toString()})
+            .join(QLatin1Char('|')),
+        stored);
 }
 
 // Formula cells of an .xls carry the result Excel stored with them: a text formula gives

@@ -69,8 +69,11 @@ void TestUnitService::addEditAndLog()
              QStringLiteral("单位信息　增加　单位编号：%1；单位简称：甲厂简").arg(ids.at(0)));
     QCOMPARE(log.at(2),
              QStringLiteral("单位信息　增加　单位编号：%1；单位简称：丙厂简").arg(ids.at(2)));
+    // the edit names each changed field with its old and new value
     QCOMPARE(log.at(3),
-             QStringLiteral("单位信息　修改　单位编号：%1；单位简称：新简").arg(ids.at(1)));
+             QStringLiteral("单位信息　修改　单位编号：%1；单位简称：新简：单位简称：乙厂简 "
+                            "→ 新简；开户银行帐号：（空） → 6222")
+                 .arg(ids.at(1)));
 }
 
 void TestUnitService::searches_data()

@@ -2,15 +2,18 @@
 #include "app/ui/Screens.h"
 #include "base/DataFolder.h"
 #include "base/OperatorContext.h"
+#include "grid/ListPrint.h"
 #include "queries/ui/Tfrmdesignreport.h"
 #include "report/Report.h"
 #include "report/ReportPainter.h"
 #include "report/ReportSampleData.h"
+#include "report/ReportSheet.h"
 #include "report/ReportTemplates.h"
 #include "report/ui/ReportDesigner.h"
 #include "report/ui/ReportObjectItem.h"
 #include "report/ui/ReportPageView.h"
 #include "report/ui/ReportPreview.h"
+#include "sheets/SheetReader.h"
 #include "support/ScriptedPrompter.h"
 #include "support/ui/ModalDialog.h"
 
@@ -28,6 +31,8 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOptionGraphicsItem>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +47,9 @@ private Q_SLOTS:
     void init();
     void previewDrawsTheLaidOutPages();
     void previewSavesPdfAndNamesUnknownFields();
+    void previewFindsAndTurnsPages_data();
+    void previewFindsAndTurnsPages();
+    void previewSavesTheReportAsASpreadsheet();
     void designerMovesEditsUndoesAndSaves();
     void designerAsksBeforeClosingUnsaved_data();
     void designerAsksBeforeClosingUnsaved();
@@ -96,7 +104,7 @@ void TestReportScreens::previewDrawsTheLaidOutPages()
 {
     const ReportDocument doc = sampleDocument(QStringLiteral("报销单据加明细.rmf"));
     ReportPreview preview(doc);
-    QCOMPARE(preview.findChild<QLabel*>("lblPages")->text(), QStringLiteral("共1页"));
+    QCOMPARE(preview.findChild<QLabel*>("lblPages")->text(), QStringLiteral("第1页 共1页"));
     QVERIFY(!preview.findChild<QLabel*>("lblUnknown")->isVisibleTo(&preview));
     ReportPageView* view = preview.pageView();
     const QSize at100 = view->pageRect(0).size();
@@ -150,6 +158,152 @@ void TestReportScreens::previewSavesPdfAndNamesUnknownFields()
     preview.printer()->setOutputFileName(printed);
     QVERIFY(preview.print(false));
     QCOMPARE(pdfText(printed), text);
+    for (const Prompt& p : prompter.prompts())
+        QVERIFY2(p.icon != PromptIcon::Error, qPrintable(p.text));
+}
+
+void TestReportScreens::previewFindsAndTurnsPages_data()
+{
+    QTest::addColumn<bool>("continuous");
+    QTest::newRow("every page") << true;
+    QTest::newRow("page by page") << false;
+}
+
+// Find shows the page that holds the text and marks it there; the next and the previous place
+// follow, going round; the pages turn one by one.
+void TestReportScreens::previewFindsAndTurnsPages()
+{
+    QFETCH(bool, continuous);
+    ScriptedPrompter prompter;
+    ListPrintJob job;
+    job.columns = {GridColumn::integer("idbh", "编号"), GridColumn::text("xm", "姓名")};
+    for (int i = 1; i <= 300; ++i)
+        job.rows << QStringList{QString::number(i), QStringLiteral("职工%1").arg(i)};
+    job.rows[149][1] = QStringLiteral("欧阳建国");
+    job.rows[279][1] = QStringLiteral("欧阳建国");
+    const ReportDocument doc = ListPrint::layout(job);
+    QVERIFY(doc.pages.size() >= 4);
+    auto pageOf = [&](const QString& text, int from) {
+        for (int p = from; p < doc.pages.size(); ++p)
+            if (doc.pages.at(p).ops.end() !=
+                std::find_if(doc.pages.at(p).ops.begin(), doc.pages.at(p).ops.end(),
+                             [&](const ReportDrawOp& op) { return op.text == text; }))
+                return p;
+        return -1;
+    };
+    const int first = pageOf(QStringLiteral("欧阳建国"), 0);
+    const int second = pageOf(QStringLiteral("欧阳建国"), first + 1);
+    QVERIFY(first > 0 && second > first);
+
+    ReportPreview preview(doc);
+    preview.resize(800, 600);
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    if (!continuous)
+        preview.findChild<QAction*>("actContinuous")->trigger();
+    QCOMPARE(preview.pageView()->singlePage() >= 0, !continuous);
+    auto* box = preview.findChild<QLineEdit*>("edFind");
+    auto* next = preview.findChild<QAction*>("actFindNext");
+    auto* previous = preview.findChild<QAction*>("actFindPrevious");
+    QVERIFY(box && next && previous);
+    box->setText(QStringLiteral("欧阳"));
+    auto shownAndMarked = [&](int page) {
+        QCOMPARE(preview.currentPage(), page);
+        QCOMPARE(preview.pageView()->markedPage(), page);
+        const QRect mark = preview.pageView()->markRect();
+        QVERIFY(!mark.isEmpty());
+        QVERIFY(preview.pageView()->pageRect(page).contains(mark));
+        // the mark is in sight
+        auto* scroll = preview.findChild<QScrollArea*>();
+        const QRect seen(
+            QPoint(scroll->horizontalScrollBar()->value(), scroll->verticalScrollBar()->value()),
+            scroll->viewport()->size());
+        QVERIFY(seen.intersects(mark));
+        QVERIFY(preview.findChild<QLabel*>("lblPages")
+                    ->text()
+                    .startsWith(QStringLiteral("第%1页").arg(page + 1)));
+    };
+    next->trigger();
+    shownAndMarked(first);
+    next->trigger();
+    shownAndMarked(second);
+    next->trigger(); // round to the first again
+    shownAndMarked(first);
+    previous->trigger();
+    shownAndMarked(second);
+    // a text found nowhere is said so
+    box->setText(QStringLiteral("无此人"));
+    QVERIFY(!preview.find(box->text()));
+    QCOMPARE(prompter.texts().last(), QStringLiteral("找不到“无此人”。"));
+    // the pages turn one by one
+    preview.showPage(0);
+    preview.findChild<QAction*>("actNextPage")->trigger();
+    QCOMPARE(preview.currentPage(), 1);
+    preview.findChild<QAction*>("actPreviousPage")->trigger();
+    QCOMPARE(preview.currentPage(), 0);
+    preview.findChild<QAction*>("actPreviousPage")->trigger();
+    QCOMPARE(preview.currentPage(), 0);
+
+    // the keys: Ctrl+F, F3 and Shift+F3, + and -, Page Down, Escape
+    preview.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&preview));
+    QTest::keyClick(&preview, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), box);
+    box->setText(QStringLiteral("欧阳"));
+    QTest::keyClick(box, Qt::Key_F3);
+    shownAndMarked(first);
+    QTest::keyClick(box, Qt::Key_F3);
+    shownAndMarked(second);
+    QTest::keyClick(box, Qt::Key_F3, Qt::ShiftModifier);
+    shownAndMarked(first);
+    preview.pageView()->setFocus();
+    QTest::keyClick(preview.pageView(), Qt::Key_PageDown);
+    QCOMPARE(preview.currentPage(), first + 1);
+    QTest::keyClick(preview.pageView(), Qt::Key_Plus);
+    QCOMPARE(preview.zoomPercent(), 125);
+    QTest::keyClick(preview.pageView(), Qt::Key_Minus);
+    QTest::keyClick(preview.pageView(), Qt::Key_Minus);
+    QCOMPARE(preview.zoomPercent(), 75);
+    QTest::keyClick(preview.pageView(), Qt::Key_Escape);
+    QVERIFY(!preview.isVisible());
+}
+
+// A report saved as a spreadsheet: its texts in rows and columns as on the page, read back.
+void TestReportScreens::previewSavesTheReportAsASpreadsheet()
+{
+    ScriptedPrompter prompter;
+    ReportPreview preview(sampleDocument(QStringLiteral("报销单据加明细.rmf")));
+    const QString file = m_dir.filePath(QStringLiteral("单据"));
+    prompter.queueFileName(file);
+    preview.findChild<QAction*>("actSaveSheet")->trigger();
+    QString why;
+    auto reader = SheetReader::open(file + QStringLiteral(".xlsx"), &why);
+    QVERIFY2(reader, qPrintable(why));
+    // each row where the table has it (blank rows stand between pages), its cells in place
+    auto trimmed = [](QStringList cells) {
+        while (!cells.isEmpty() && cells.last().isEmpty())
+            cells.removeLast();
+        return cells;
+    };
+    const QList<QStringList> expected = ReportSheet::table(preview.document());
+    QList<QStringList> rows(expected.size());
+    SheetRow row;
+    while (reader->next(row)) {
+        QVERIFY(row.number >= 1 && row.number <= expected.size());
+        for (const SheetCell& c : row.cells)
+            rows[row.number - 1] << c.text;
+    }
+    bool name = false;
+    for (int r = 0; r < rows.size(); ++r) {
+        QCOMPARE(trimmed(rows.at(r)), trimmed(expected.at(r)));
+        name = name || rows.at(r).contains(QStringLiteral("王建国"));
+    }
+    QVERIFY(name);
+    // the texts of one line of the page share a row, side by side
+    QVERIFY(std::any_of(rows.begin(), rows.end(), [](const QStringList& r) {
+        return std::count_if(r.begin(), r.end(), [](const QString& c) { return !c.isEmpty(); }) >=
+               3;
+    }));
     for (const Prompt& p : prompter.prompts())
         QVERIFY2(p.icon != PromptIcon::Error, qPrintable(p.text));
 }

@@ -234,6 +234,15 @@ void TestUserService::rightsAreStoredByNumberInOneTransaction()
 
     QVERIFY(RightsService::grant(clerk, {2, 5, 7}).ok);
     QCOMPARE(RightsService::granted(clerk), (QSet<int>{2, 5, 7}));
+    // the line names each function granted and taken
+    auto caption = [](int bh) {
+        return QueryScalar(QStringLiteral("select cdms from gn where bh = ?"), {bh})
+            .toString()
+            .trimmed();
+    };
+    QCOMPARE(QueryScalar(QStringLiteral("select cz from czrz order by bh desc")).toString(),
+             QStringLiteral("用户权限分配　用户编号：2;用户名称李会计：增加：%1、%2；取消：%3")
+                 .arg(caption(5), caption(7), caption(1)));
     // a failure half-way leaves the grants as they were
     RunScratchSql(QStringLiteral("delete from yhgn where yhbh = ? and gnbh <> 2"), {clerk});
     RunScratchSql(QStringLiteral("create unique index yhgn_once on yhgn (yhbh) where yhbh = 2"));

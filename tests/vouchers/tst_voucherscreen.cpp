@@ -34,6 +34,8 @@ private Q_SLOTS:
     void wholeClaimByKeyboard();
     void pickerLeftWithoutChoiceEndsTheSearch();
     void reopenedVoucherAndDeletedLine();
+    void duplicateClaimIsAsked_data();
+    void duplicateClaimIsAsked();
     void personPicker();
     void itemPicker();
 
@@ -101,7 +103,7 @@ void TestVoucherScreen::wholeClaimByKeyboard()
 
     auto* id = child(&screen, "edtSfzh");
     QCOMPARE(QApplication::focusWidget(), id);
-    QTest::keyClicks(id, QStringLiteral("1234x"));
+    QTest::keyClicks(id, QStringLiteral("1234a"));
     QCOMPARE(id->text(), QStringLiteral("1234"));
     enter(id); // to the search button
     enterInFocus();
@@ -315,6 +317,104 @@ void TestVoucherScreen::reopenedVoucherAndDeletedLine()
     QTest::mouseDClick(frozen->viewport(), Qt::LeftButton, {}, frozenCell.center());
     QCOMPARE(prompter.texts().size(), 3);
     QCOMPARE(screen.linesGrid()->model()->rowCount(), 0);
+}
+
+void TestVoucherScreen::duplicateClaimIsAsked_data()
+{
+    QTest::addColumn<bool>("atSettlement"); // else before the header is saved
+    QTest::addColumn<bool>("goOn");
+    QTest::newRow("header, OK saves it") << false << true;
+    QTest::newRow("header, Cancel keeps it unsaved") << false << false;
+    QTest::newRow("settlement, OK settles") << true << true;
+    QTest::newRow("settlement, Cancel keeps the voucher open") << true << false;
+}
+
+// A settled voucher of 2026-06-01 at the hospital with 2 x 青霉素; the screen's claim repeats
+// its hospital and date (asked before the header is saved) or, on another date, its lines
+// (asked before settlement).
+void TestVoucherScreen::duplicateClaimIsAsked()
+{
+    QFETCH(bool, atSettlement);
+    QFETCH(bool, goOn);
+    QUENLO_INSTALLED_DB(db);
+    m_f.seed();
+    const QString type = QStringLiteral("住院");
+    qint64 first = 0;
+    // a voucher of the person at the hospital with 2 x 青霉素, settled or left open
+    auto enterVoucher = [&](const QDate& date, bool settle) {
+        VoucherSession s;
+        QVERIFY(s.loadPerson(m_f.person, type).ok);
+        QVERIFY(s.saveHeader({m_f.hospital, {}, {}, {}, date}).ok);
+        QVERIFY(s.addLine(*VoucherSession::loadItem(m_f.itemA), QStringLiteral("100"),
+                          QStringLiteral("2"))
+                    .ok);
+        if (!settle)
+            return;
+        s.finishLines();
+        QVERIFY(s.runPreview().ok && s.settle().ok);
+        first = s.lastSettled();
+    };
+    enterVoucher(QDate(2026, 6, 1), true);
+    // the second voucher, open with the same line, is reopened by the screen
+    if (atSettlement)
+        enterVoucher(QDate(2026, 6, 8), false);
+    if (QTest::currentTestFailed())
+        return;
+    ScriptedPrompter prompter;
+    TfrmZybx screen;
+    QVERIFY(showActive(&screen));
+    auto* types = child<QComboBox>(&screen, "cbFylx");
+    types->setCurrentIndex(types->findText(type));
+    child(&screen, "edtSfzh")->setText(QStringLiteral("110101197001011234"));
+    {
+        // the item picker opens after a reopened voucher's search and after a saved header
+        ModalDialog<TfrmSelectYlxm> picker([](TfrmSelectYlxm* p) { p->reject(); });
+        screen.searchByNumber();
+        if (atSettlement) {
+            QTRY_VERIFY(picker.handled());
+            QCOMPARE(screen.session().state(), VoucherSession::State::Lines);
+            screen.preview();
+            prompter.clear();
+            prompter.queueAnswer(PromptButton::Ok);
+            prompter.queueAnswer(goOn ? PromptButton::Ok : PromptButton::Cancel);
+            screen.settle();
+        } else {
+            auto* hospital = child<QComboBox>(&screen, "lcbYymc");
+            QTRY_VERIFY(hospital->view()->isVisible());
+            hospital->hidePopup();
+            hospital->setCurrentIndex(hospital->findText(m_f.hospital));
+            child<QDateEdit>(&screen, "dtpRysj")->setDate(QDate(2026, 6, 1));
+            prompter.queueAnswer(PromptButton::Ok);
+            prompter.queueAnswer(goOn ? PromptButton::Ok : PromptButton::Cancel);
+            screen.saveHeader();
+            if (goOn)
+                QTRY_VERIFY(picker.handled());
+            else
+                QVERIFY(!picker.handled());
+        }
+    }
+    const QString question =
+        atSettlement
+            ? QStringLiteral("可能重复报销：流水号 %1 的报销单（费用时间 2026-06-01，医疗费用 "
+                             "200.00，已结算）与本单的明细（项目、单价和数量）相同，是否继续？")
+                  .arg(first)
+            : QStringLiteral("可能重复报销：流水号 %1 的报销单（费用时间 2026-06-01，医疗费用 "
+                             "200.00，已结算）与本单的费用类型、医院和费用时间相同，是否继续？")
+                  .arg(first);
+    QCOMPARE(prompter.texts().value(1), question);
+    QCOMPARE(prompter.prompts().at(1).buttons, PromptButton::Ok | PromptButton::Cancel);
+    if (atSettlement) {
+        QCOMPARE(screen.session().state(),
+                 goOn ? VoucherSession::State::Settled : VoucherSession::State::Previewed);
+        QCOMPARE(QueryScalar(QStringLiteral("select count(*) from zyzz where sfyjs = ?"),
+                             {QStringLiteral("是")})
+                     .toInt(),
+                 goOn ? 2 : 1);
+    } else {
+        QCOMPARE(screen.session().state(),
+                 goOn ? VoucherSession::State::Lines : VoucherSession::State::New);
+        QCOMPARE(QueryScalar(QStringLiteral("select count(*) from zyzz")).toInt(), goOn ? 2 : 1);
+    }
 }
 
 void TestVoucherScreen::personPicker()

@@ -19,6 +19,8 @@ private Q_SLOTS:
     void wholeClaim();
     void previousAmountAndReopen();
     void searches();
+    void idNumberSearch_data();
+    void idNumberSearch();
     void personRefusals_data();
     void personRefusals();
     void headerInput();
@@ -150,6 +152,12 @@ void TestVoucherSession::wholeClaim()
     addLine(s, m_f.itemSelf, "2");
     addLine(s, m_f.itemA, "1");
     QVERIFY(s.deleteLine(4).ok);
+    // the deletion is logged with what went
+    QCOMPARE(QueryScalar(QStringLiteral("select cz from czrz order by bh desc")).toString(),
+             QStringLiteral("删除%1明细：流水号%2 明细编号4 项目：青霉素 数量：1 单价：100.00 "
+                            "医疗费用：100.00")
+                 .arg(Traits(VoucherKind::General).name)
+                 .arg(lsh));
     addLine(s, m_f.itemB, "1");
     QVERIFY(s.deleteLine(4).ok);
     QCOMPARE(QueryScalar(QStringLiteral("select count(*) from zymx where lsh = ?"), {lsh}).toInt(),
@@ -277,6 +285,38 @@ void TestVoucherSession::searches()
     while (q.next())
         ++rows;
     QCOMPARE(rows, 2);
+}
+
+void TestVoucherSession::idNumberSearch_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("lowercase x") << "11010519491231002x" << 1 << "";
+    QTest::newRow("15 digits find the 18") << "110105490101123" << 1 << "";
+    QTest::newRow("wrong check digit")
+        << "110105194912310023" << 0 << "身份证号 \"110105194912310023\" 校验位不正确";
+    QTest::newRow("no date in it")
+        << "110105199002290018" << 0 << "身份证号 \"110105199002290018\" 中的出生日期不正确";
+    QTest::newRow("a part is not checked") << "19491231" << 1 << "";
+}
+
+// The voucher search by ID number takes x for X and an old 15-digit number for its 18-digit
+// form; a number found nowhere says what is wrong with it.
+void TestVoucherSession::idNumberSearch()
+{
+    QFETCH(QString, text);
+    QFETCH(int, count);
+    QFETCH(QString, problem);
+    QUENLO_INSTALLED_DB(db);
+    m_f.seed();
+    for (const char* id : {"11010519491231002X", "110105194901011235"})
+        RunScratchSql(QStringLiteral("insert into grxx (dwid, xm, gmsfhm) values (?, ?, ?)"),
+                      {m_f.unit, QStringLiteral("孙"), QString::fromLatin1(id)});
+    const VoucherSession::PersonSearch found =
+        VoucherSession::findPersons(VoucherSession::SearchBy::IdNumber, text);
+    QCOMPARE(found.count, count);
+    QCOMPARE(found.idNumberProblem, problem);
 }
 
 void TestVoucherSession::personRefusals_data()

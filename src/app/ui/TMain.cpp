@@ -63,6 +63,7 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("TMain"));
     setWindowTitle(QStringLiteral("Quenlo"));
     buildMenu();
+    showHiddenItems();
     buildBody();
     setFixedSize(688, 505 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
     if (const QScreen* s = QGuiApplication::primaryScreen())
@@ -73,7 +74,6 @@ void TMain::buildMenu()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu"));
-    const bool showHidden = MenuCatalog::showHiddenItems();
     for (const auto& top : MenuCatalog::mainMenu()) {
         QMenu* menu = bar->addMenu(top.caption);
         menu->setObjectName(top.name);
@@ -81,7 +81,6 @@ void TMain::buildMenu()
         for (const auto& item : top.items) {
             QAction* a = item.isSeparator() ? menu->addSeparator() : menu->addAction(item.caption);
             a->setObjectName(item.name);
-            a->setVisible(item.visible || showHidden);
             m_actions.insert(item.name.toLower(), a);
             if (!item.isSeparator()) {
                 const QString name = item.name;
@@ -91,6 +90,15 @@ void TMain::buildMenu()
             }
         }
     }
+}
+
+void TMain::showHiddenItems()
+{
+    const bool shown = MenuCatalog::showHiddenItems();
+    for (const auto& top : MenuCatalog::mainMenu())
+        for (const auto& item : top.items)
+            if (QAction* a = menuAction(item.name))
+                a->setVisible(item.visible || shown);
 }
 
 void TMain::buildBody()
@@ -252,6 +260,8 @@ void TMain::onAction(const QString& name, const QString& opens)
     }
     if (!ScreenRegistry::open(opens, this))
         ShowInfo(QStringLiteral("此功能尚未提供。"));
+    // a screen may have changed which items are shown (系统参数, 当前年度)
+    showHiddenItems();
 }
 
 void TMain::confirmExit()

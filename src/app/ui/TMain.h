@@ -30,6 +30,9 @@ public:
     bool setItemEnabled(const QString& name, bool enabled) override;
 
     QLabel* statusPanel(int i) const { return m_panels.at(i); }
+    // Shows or hides the items kept hidden as js.ini says (ShowHidden in [Menu]); after every
+    // screen, so that a change made on one applies at once.
+    void showHiddenItems();
 
 Q_SIGNALS:
     // Menu initialisation failed: the program must end.

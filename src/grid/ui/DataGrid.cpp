@@ -8,6 +8,7 @@
 #include "grid/ui/GridHeader.h"
 #include "grid/ui/TFrmExcelFileEdit.h"
 #include "grid/ui/TFrmSetColumn.h"
+#include "report/ui/ReportPreview.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,9 +16,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
-#include <QProgressDialog>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -367,25 +365,7 @@ void DataGrid::sortByTitle(int column)
 
 QString DataGrid::footerText(int column) const
 {
-    const QList<GridColumn>& columns = m_model->columns();
-    const bool anyFooter = std::any_of(columns.begin(), columns.end(), [](const GridColumn& c) {
-        return c.footer != GridColumn::Footer::None;
-    });
-    if (!anyFooter)
-        return column == 0 ? QStringLiteral("共 %1 条").arg(m_model->totalRows()) : QString();
-    const GridColumn& c = columns.at(column);
-    switch (c.footer) {
-    case GridColumn::Footer::None:
-        return {};
-    case GridColumn::Footer::Static:
-        return c.footerText;
-    case GridColumn::Footer::Count:
-        return QString::number(m_model->totalRows());
-    case GridColumn::Footer::Sum:
-        break;
-    }
-    const QVariant sum = m_model->footerSum(column);
-    return m_model->displayText(column, sum.isNull() ? QVariant(0) : sum);
+    return ListPrint::footerText(*m_model, column);
 }
 
 bool DataGrid::eventFilter(QObject* watched, QEvent* event)
@@ -552,15 +532,8 @@ QList<ColumnLayout> DataGrid::layout() const
 
 void DataGrid::applyLayout(const QList<ColumnLayout>& stored)
 {
-    QList<ColumnLayout> designed;
-    for (const GridColumn& c : m_model->columns()) {
-        ColumnLayout l;
-        l.field = c.field;
-        l.width = c.width;
-        l.title = c.title;
-        designed << l;
-    }
-    const QList<ColumnLayout> merged = LayoutStore::merge(designed, stored);
+    const QList<ColumnLayout> merged =
+        LayoutStore::merge(LayoutStore::designed(m_model->columns()), stored);
     for (int v = 0; v < merged.size(); ++v) {
         const ColumnLayout& l = merged.at(v);
         const int i = m_model->columnOf(l.field);
@@ -727,53 +700,21 @@ bool DataGrid::exportToSheet(const QString& defaultName, QString* error)
 
 ListPrintJob DataGrid::printJob(ListPrintJob job) const
 {
-    job.columns.clear();
-    job.rows.clear();
-    const QList<int> at = shownColumns();
-    for (int i : at) {
-        GridColumn c = m_model->columns().at(i);
-        c.width = m_header->sectionSize(i);
-        job.columns << c;
-    }
-    if (m_model->sql().isEmpty())
-        return job;
-    // the footer row as the grid shows it
-    job.footer.clear();
-    bool anyFooter = false;
-    for (int i : at) {
-        job.footer << footerText(i);
-        anyFooter = anyFooter || !job.footer.last().isEmpty();
-    }
-    if (!anyFooter)
-        job.footer.clear();
-    m_model->forEachRow([&](const QVariantList& row) {
-        QStringList cells;
-        for (int i : at)
-            cells << m_model->displayText(i, row.value(i));
-        job.rows << cells;
-        return true;
-    });
-    return job;
+    return ListPrint::withRows(std::move(job), *m_model, shownColumns(), m_frozenCount);
 }
 
 void DataGrid::printPreview(const ListPrintJob& job)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(ListPrint::prefersLandscape(job) ? QPageLayout::Landscape
-                                                                : QPageLayout::Portrait);
-    QPrintPreviewDialog preview(&printer, this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, &job](QPrinter* p) {
-        // A long list takes a while to lay out: show how far it is, and let it be stopped.
-        QProgressDialog progress(QStringLiteral("正在生成打印页面……"), QStringLiteral("取消"), 0, 0,
-                                 this);
-        progress.setWindowTitle(QStringLiteral("提示信息"));
-        progress.setWindowModality(Qt::WindowModal);
-        progress.setMinimumDuration(500);
-        ListPrint::print(job, *p, nullptr, [&progress](int page, int pages) {
-            progress.setMaximum(pages);
-            progress.setValue(page - 1);
-            return !progress.wasCanceled();
-        });
+    ReportPreview preview(ListPrint::layout(job), this);
+    preview.setFileBaseName(job.heading.isEmpty() ? window()->windowTitle() : job.heading);
+    // the paper the operator sets up, the list's own margins
+    preview.setRelayout([&job](const ReportPageSetup& page) {
+        ReportPageSetup setup = page;
+        setup.left = setup.top = setup.right = setup.bottom = ListPrint::MarginMm;
+        return ListPrint::layout(job, setup);
     });
+    // the spreadsheet of a list is its export: the printed columns and every row
+    preview.setSheetWriter(
+        [this](const QString& path, QString* error) { return exportAllTo(path, error); });
     preview.exec();
 }

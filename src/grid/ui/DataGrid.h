@@ -115,10 +115,12 @@ public:
     // empty or when writing failed (the reason in `error`). The caller shows its messages.
     bool exportToSheet(const QString& defaultName, QString* error = nullptr);
 
-    // The visible columns in visual order, at their widths, and every row in the shown order,
-    // added to a job that already holds the heading, style and texts.
+    // The visible columns in visual order, at their widths, how many of them are frozen, and
+    // every row in the shown order, added to a job that already holds the heading, style and
+    // texts.
     ListPrintJob printJob(ListPrintJob job) const;
-    // The print preview of a job (modal).
+    // The report preview of a job laid out by ListPrint (modal); its spreadsheet is the grid's
+    // export of the printed columns and rows.
     void printPreview(const ListPrintJob& job);
 
     // Text of a footer cell: the static text, the count or the sum; a grid without any footer

@@ -1,5 +1,7 @@
 #include "grid/ui/GridHeader.h"
 
+#include "grid/SqlListModel.h"
+
 #include <QPainter>
 #include <QStyleOptionHeader>
 
@@ -17,14 +19,6 @@ void GridHeader::setTwoLevel(bool twoLevel)
     viewport()->update();
 }
 
-QPair<QString, QString> GridHeader::splitTitle(const QString& title)
-{
-    const qsizetype bar = title.indexOf(QLatin1Char('|'));
-    if (bar < 0)
-        return {QString(), title};
-    return {title.left(bar), title.mid(bar + 1)};
-}
-
 QString GridHeader::titleAt(int logical) const
 {
     return model() ? model()->headerData(logical, Qt::Horizontal).toString() : QString();
@@ -32,14 +26,14 @@ QString GridHeader::titleAt(int logical) const
 
 QPair<int, int> GridHeader::groupSpan(int visual) const
 {
-    const QString group = splitTitle(titleAt(logicalIndex(visual))).first;
+    const QString group = GridColumn::splitTitle(titleAt(logicalIndex(visual))).first;
     int first = visual;
     int last = visual;
     if (group.isEmpty())
         return {first, last};
     auto sameGroup = [&](int v) {
         const int l = logicalIndex(v);
-        return !isSectionHidden(l) && splitTitle(titleAt(l)).first == group;
+        return !isSectionHidden(l) && GridColumn::splitTitle(titleAt(l)).first == group;
     };
     for (int v = visual - 1; v >= 0; --v) {
         if (isSectionHidden(logicalIndex(v)))
@@ -72,7 +66,7 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalI
         QHeaderView::paintSection(painter, rect, logicalIndex);
         return;
     }
-    const auto [group, own] = splitTitle(titleAt(logicalIndex));
+    const auto [group, own] = GridColumn::splitTitle(titleAt(logicalIndex));
     QStyleOptionHeader opt;
     initStyleOption(&opt);
     opt.section = logicalIndex;

@@ -13,8 +13,6 @@ public:
 
     void setTwoLevel(bool twoLevel);
     bool isTwoLevel() const { return m_twoLevel; }
-    // "门诊费用|医疗费用累计" → {"门诊费用", "医疗费用累计"}; a title without a bar has no group.
-    static QPair<QString, QString> splitTitle(const QString& title);
     // The visual sections [first, last] sharing the group of the section at `visual`.
     QPair<int, int> groupSpan(int visual) const;
 

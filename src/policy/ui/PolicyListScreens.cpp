@@ -138,11 +138,7 @@ void TNdxtcs::showEvent(QShowEvent* event)
 {
     // always fresh when shown; titles sort ascending, then descending
     m_grid->setSortRule(DataGrid::SortRule::AscendingThenDescending);
-    m_grid->setQuery(YearParameterService::listSql(), {},
-                     {GridColumn::integer("xtnd", "系统年度"),
-                      GridColumn::number("mzzfxe", "门诊支付限额", 110),
-                      GridColumn::number("zyzfxe", "住院支付限额", 110),
-                      GridColumn::number("mzbl", "门诊报销比例", 110)},
+    m_grid->setQuery(YearParameterService::listSql(), {}, YearParameterService::columns(),
                      QStringLiteral("xtnd"));
     QDialog::showEvent(event);
 }

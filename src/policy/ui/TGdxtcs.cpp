@@ -1,7 +1,12 @@
 #include "policy/ui/TGdxtcs.h"
 
+#include "base/MenuSettings.h"
+#include "base/OperatorContext.h"
+#include "base/ui/EnterToNextFilter.h"
+#include "base/ui/ShowOutcome.h"
 #include "policy/YearParameterService.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,5 +27,21 @@ TGdxtcs::TGdxtcs(QWidget* parent) : QDialog(parent)
     row->addWidget(year);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
+    // operator 1 shows or hides the menu items kept hidden; the menu follows when this closes
+    if (OperatorContext::current().operatorId == 1) {
+        auto* hidden = new QCheckBox(QStringLiteral("显示隐藏菜单"), this);
+        hidden->setObjectName(QStringLiteral("cbShowHidden"));
+        hidden->setChecked(MenuSettings::showHidden());
+        connect(hidden, &QCheckBox::toggled, this, [hidden](bool shown) {
+            const ServiceOutcome saved = MenuSettings::setShowHidden(shown);
+            if (saved.ok)
+                return;
+            ShowOutcome(saved);
+            const QSignalBlocker quiet(hidden);
+            hidden->setChecked(!shown);
+        });
+        layout->addWidget(hidden);
+    }
     layout->addWidget(back, 0, Qt::AlignRight);
+    EnterToNextFilter::install(this, back);
 }

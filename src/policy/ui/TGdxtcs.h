@@ -2,7 +2,8 @@
 
 #include <QDialog>
 
-// Shows the current policy year; changes nothing.
+// Shows the current policy year; for operator 1 also the setting that shows the menu items kept
+// hidden (ShowHidden in js.ini).
 class TGdxtcs : public QDialog
 {
     Q_OBJECT

@@ -14,7 +14,8 @@
 #include <QPushButton>
 
 TfrmMzqkcx::TfrmMzqkcx(QWidget* parent)
-    : VoucherQueryScreen(VoucherKind::Outpatient, QStringLiteral("mzqkcx"), parent),
+    : VoucherQueryScreen(VoucherKind::Outpatient,
+                         VoucherQueryService::layoutSection(VoucherKind::Outpatient), parent),
       m_position(new QLineEdit(this)), m_category(new QComboBox(this)),
       m_byDate(new QCheckBox(QStringLiteral("是否按时间查询"), this))
 {
@@ -40,7 +41,7 @@ TfrmMzqkcx::TfrmMzqkcx(QWidget* parent)
     finish({QStringLiteral("N1"), QStringLiteral("N3"), QStringLiteral("N2")});
     auto* close = addButton("BtnClose", QStringLiteral("关闭"));
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    grid()->setFrozenColumns(4);
+    grid()->setFrozenColumns(VoucherQueryService::frozenColumns(VoucherKind::Outpatient));
 }
 
 void TfrmMzqkcx::showEvent(QShowEvent* event)
@@ -70,11 +71,6 @@ VoucherCriteria TfrmMzqkcx::criteria() const
 QString TfrmMzqkcx::voucherTemplate(bool withLines) const
 {
     return withLines ? QStringLiteral("门诊单据2.rmf") : QStringLiteral("门诊单据.rmf");
-}
-
-QString TfrmMzqkcx::heading() const
-{
-    return QStringLiteral("门诊情况查询");
 }
 
 void TfrmMzqkcx::openLines(qint64 lsh)

@@ -27,7 +27,8 @@ void fill(QComboBox* box, const QStringList& values)
 } // namespace
 
 TfrmZyqkcx::TfrmZyqkcx(QWidget* parent)
-    : VoucherQueryScreen(VoucherKind::General, QStringLiteral("zyqkcx"), parent),
+    : VoucherQueryScreen(VoucherKind::General,
+                         VoucherQueryService::layoutSection(VoucherKind::General), parent),
       m_category(new QComboBox(this)), m_hospitalType(new QComboBox(this)),
       m_expenseType(new QComboBox(this)),
       m_cancelled(new QCheckBox(QStringLiteral("已撤销单据"), this))
@@ -57,7 +58,7 @@ TfrmZyqkcx::TfrmZyqkcx(QWidget* parent)
     connect(exportButton, &QPushButton::clicked, this, &TfrmZyqkcx::exportList);
     auto* close = addButton("BtnClose", QStringLiteral("关闭"));
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    grid()->setFrozenColumns(6);
+    grid()->setFrozenColumns(VoucherQueryService::frozenColumns(VoucherKind::General));
 
     // the number boxes take digits; Enter looks up the name, or selects the unit
     CharacterFilter::install(numberEdit(), CharacterFilter::Digits);
@@ -136,11 +137,6 @@ void TfrmZyqkcx::exportList()
 QString TfrmZyqkcx::voucherTemplate(bool withLines) const
 {
     return withLines ? QStringLiteral("报销单据加明细.rmf") : QStringLiteral("报销单据.rmf");
-}
-
-QString TfrmZyqkcx::heading() const
-{
-    return QStringLiteral("报销情况查询");
 }
 
 void TfrmZyqkcx::openLines(qint64 lsh)

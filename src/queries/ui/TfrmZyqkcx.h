@@ -24,7 +24,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     QString voucherTemplate(bool withLines) const override;
-    QString heading() const override;
     void openLines(qint64 lsh) override;
 
 private:

@@ -211,14 +211,8 @@ void VoucherQueryScreen::queryAll()
 
 ListPrintJob VoucherQueryScreen::printJob() const
 {
-    // title style: the heading in the page header, the operator and print date once above
-    ListPrintJob job;
-    job.style = ListPrintJob::Style::Title;
-    job.heading = heading();
-    job.title = QStringLiteral("操作员：") + OperatorContext::current().operatorName +
-                QStringLiteral("   打印日期：") +
-                Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
-    return m_grid->printJob(job);
+    return m_grid->printJob(VoucherQueryService::printJob(
+        m_kind, OperatorContext::current().operatorName, Clock::today()));
 }
 
 void VoucherQueryScreen::printList()

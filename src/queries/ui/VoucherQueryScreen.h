@@ -69,7 +69,6 @@ protected:
     QPushButton* addButton(const char* objectName, const QString& text);
     // Template files of the two voucher printouts.
     virtual QString voucherTemplate(bool withLines) const = 0;
-    virtual QString heading() const = 0;
     // Opens the modal line detail of a voucher.
     virtual void openLines(qint64 lsh) = 0;
 

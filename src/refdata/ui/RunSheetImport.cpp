@@ -70,13 +70,25 @@ RunSheetImport(QWidget* screen, QProgressBar* bar,
     if (bar && !report.written())
         bar->setValue(0);
     ShowOutcome(outcome(report));
-    if (!report.refused.isEmpty()) {
-        ImportRefusalsDialog refusals(
-            QStringLiteral("以下 %1 行未导入（已导入 %2 行，修改 %3 行）：")
-                .arg(report.refused.size())
-                .arg(report.added)
-                .arg(report.updated),
-            report.refusalLines(), screen);
+    // the refused rows, and below them the rows taken with something to check
+    QStringList lines = report.refusalLines();
+    QString summary;
+    if (!report.refused.isEmpty())
+        summary = QStringLiteral("以下 %1 行未导入（已导入 %2 行，修改 %3 行）：")
+                      .arg(report.refused.size())
+                      .arg(report.added)
+                      .arg(report.updated);
+    if (report.written() && !report.remarks.isEmpty()) {
+        const QString taken =
+            QStringLiteral("以下 %1 行已导入，请核对：").arg(report.remarks.size());
+        if (summary.isEmpty())
+            summary = taken;
+        else
+            lines << QString() << taken;
+        lines << report.remarkLines();
+    }
+    if (!summary.isEmpty()) {
+        ImportRefusalsDialog refusals(summary, lines, screen);
         refusals.exec();
     }
     return report;

@@ -73,7 +73,8 @@ TFrmSjlrGrXxEdit::TFrmSjlrGrXxEdit(qint64 unit, qint64 idbh, QWidget* parent)
         e->setFocusPolicy(Qt::NoFocus);
     }
     QLineEdit* name = line("xm", "家属姓名");
-    line("gmsfhm", "身份证号");
+    QLineEdit* idNumber = line("gmsfhm", "身份证号");
+    connect(idNumber, &QLineEdit::editingFinished, this, &TFrmSjlrGrXxEdit::idNumberEntered);
     list("xb", "性别", {QStringLiteral("男"), QStringLiteral("女")});
     line("zgsf", "职位");
     for (const auto& [field, label] : {std::pair{"cssj", "出生时间"}, std::pair{"gzsj", "参保时间"},
@@ -109,6 +110,7 @@ TFrmSjlrGrXxEdit::TFrmSjlrGrXxEdit(qint64 unit, qint64 idbh, QWidget* parent)
             box(QStringLiteral("rylb"))->addItem(p->rylb);
         record->load(rowOf(*p));
         record->edit();
+        m_idNumberSeen = p->gmsfhm.trimmed();
     } else {
         startNew();
     }
@@ -120,6 +122,34 @@ void TFrmSjlrGrXxEdit::startNew()
     record->append();
     record->setValue(QStringLiteral("dwid"), m_unit);
     record->setValue(QStringLiteral("sfzf"), QStringLiteral("否"));
+    m_idNumberSeen.clear();
+}
+
+void TFrmSjlrGrXxEdit::idNumberEntered()
+{
+    const QString typed = edit(QStringLiteral("gmsfhm"))->text().trimmed();
+    if (typed == m_idNumberSeen)
+        return;
+    m_idNumberSeen = typed;
+    EditRecord* record = RecordBinder::recordOf(edit(QStringLiteral("xm")));
+    if (const std::optional<QString> upgraded = PersonService::upgradedIdNumber(typed)) {
+        if (ShowMessageBox(QStringLiteral("身份证号 \"%1\" 是15位的旧号码，是否转换为18位的 "
+                                          "\"%2\"？")
+                               .arg(typed, *upgraded),
+                           QStringLiteral("提示信息"), PromptIcon::Question,
+                           PromptButton::Ok | PromptButton::Cancel) == PromptButton::Ok) {
+            record->setValue(QStringLiteral("gmsfhm"), *upgraded);
+            m_idNumberSeen = *upgraded;
+        }
+    }
+    const PersonService::IdNumberFacts facts = PersonService::idNumberFacts(person());
+    if (!facts.cssj.isEmpty())
+        record->setValue(QStringLiteral("cssj"), facts.cssj);
+    if (!facts.xb.isEmpty())
+        record->setValue(QStringLiteral("xb"), facts.xb);
+    if (!facts.disagreement.isEmpty())
+        ShowMessageBox(facts.disagreement, QStringLiteral("提示信息"), PromptIcon::Information,
+                       PromptButton::Ok);
 }
 
 Person TFrmSjlrGrXxEdit::person() const
@@ -149,11 +179,20 @@ void TFrmSjlrGrXxEdit::BtnPostClick()
         return;
     // the control being left hands over its text first
     edit(QStringLiteral("xm"))->setFocus();
+    idNumberEntered();
     const Person p = person();
     const ServiceOutcome checked = PersonService::check(p);
     if (!checked.ok) {
         ShowOutcome(checked);
         focusField(checked.focus);
+        return;
+    }
+    const QString idProblem = PersonService::idNumberProblem(p.gmsfhm);
+    if (!idProblem.isEmpty() &&
+        ShowMessageBox(idProblem + QStringLiteral("，是否仍然保存？"), QStringLiteral("提示信息"),
+                       PromptIcon::Question,
+                       PromptButton::Ok | PromptButton::Cancel) != PromptButton::Ok) {
+        focusField(QStringLiteral("gmsfhm"));
         return;
     }
     try {

@@ -10,8 +10,8 @@ class QLineEdit;
 struct Person;
 
 // The person editor: a new person is saved and the editor stays open for the next person of the
-// same unit; an edited person is saved and the editor closes. A duplicate ID number is asked
-// about before saving.
+// same unit; an edited person is saved and the editor closes. An ID number that is not valid and
+// a duplicate ID number are asked about before saving.
 class TFrmSjlrGrXxEdit : public TFrmTemplateEditDialog
 {
     Q_OBJECT
@@ -34,10 +34,14 @@ protected:
 private:
     Person person() const;
     void startNew();
+    // A typed ID number: a 15-digit one may be converted to 18 digits; a valid one fills the
+    // empty birth date and sex and points out a filled one that disagrees. Once per number.
+    void idNumberEntered();
 
     qint64 m_unit;
     QHash<QString, QLineEdit*> m_edits;
     QHash<QString, QComboBox*> m_boxes;
     QHash<QString, QDateEdit*> m_dates;
     int m_saved = 0;
+    QString m_idNumberSeen; // the ID number idNumberEntered() last dealt with
 };

@@ -19,7 +19,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -29,7 +28,7 @@
 
 namespace {
 const QString Caption = QStringLiteral("提示信息");
-const QString Section = QStringLiteral("ylxm");
+const QString& Section = ItemService::LayoutSection;
 } // namespace
 
 TFrmSjlrYlxm::TFrmSjlrYlxm(QWidget* parent)
@@ -101,7 +100,7 @@ TFrmSjlrYlxm::TFrmSjlrYlxm(QWidget* parent)
     layout()->addWidget(m_progress);
 
     grid()->setReadOnly(true);
-    grid()->setFrozenColumns(2);
+    grid()->setFrozenColumns(ItemService::FrozenColumns);
     grid()->setSortRule(DataGrid::SortRule::AscendingThenDescending);
     grid()->setSumExcludedFields({QStringLiteral("bh"), QStringLiteral("zfbl")});
     grid()->view()->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -217,14 +216,9 @@ void TFrmSjlrYlxm::deleteItem()
 
 ListPrintJob TFrmSjlrYlxm::printJob() const
 {
-    // title style: the operator and print date once above the rows, no page footer
-    ListPrintJob job;
-    job.style = ListPrintJob::Style::Title;
-    job.heading = OperatorContext::current().organizationName + QStringLiteral("医疗项目信息");
-    job.title = QStringLiteral("操作员：") + OperatorContext::current().operatorName +
-                QStringLiteral("   打印日期：") +
-                QLocale().toString(Clock::today(), QLocale::ShortFormat);
-    return grid()->printJob(job);
+    const OperatorContext& c = OperatorContext::current();
+    return grid()->printJob(
+        ItemService::printJob(c.organizationName, c.operatorName, Clock::today()));
 }
 
 void TFrmSjlrYlxm::print()

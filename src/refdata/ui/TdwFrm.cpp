@@ -66,7 +66,7 @@ TdwFrm::TdwFrm(QWidget* parent)
     search->addWidget(all);
     layout->addLayout(search);
     m_grid->setReadOnly(true);
-    m_grid->setFrozenColumns(3);
+    m_grid->setFrozenColumns(UnitService::FrozenColumns);
     m_grid->setSumExcludedFields({QStringLiteral("idbh")});
     layout->addWidget(m_grid);
     m_status->addPanel(QStringLiteral("提示信息："), 100);
@@ -88,7 +88,7 @@ TdwFrm::TdwFrm(QWidget* parent)
     const auto q = UnitService::all();
     load(q.sql, q.values);
     UnitService::logOpened();
-    m_grid->prepareColumns(QStringLiteral("Grid.ini"), QStringLiteral("dwxx"));
+    m_grid->prepareColumns(QStringLiteral("Grid.ini"), UnitService::LayoutSection);
 }
 
 void TdwFrm::load(const QString& sql, const QVariantList& values)
@@ -176,7 +176,7 @@ void TdwFrm::deleteUnit()
 
 void TdwFrm::saveLayout()
 {
-    if (m_grid->saveLayout(QStringLiteral("Grid.ini"), QStringLiteral("dwxx")))
+    if (m_grid->saveLayout(QStringLiteral("Grid.ini"), UnitService::LayoutSection))
         ShowMessageBox(QStringLiteral("显示格式保存成功！"), Caption, PromptIcon::Information);
     else
         ShowMessageBox(QStringLiteral("显示格式保存失败！稍候重试！"), Caption,
@@ -185,14 +185,9 @@ void TdwFrm::saveLayout()
 
 ListPrintJob TdwFrm::printJob() const
 {
-    // footer style, the heading in the page header in 14 points
-    ListPrintJob job;
-    job.heading = OperatorContext::current().organizationName + QStringLiteral("单位信息");
-    job.headingPointSize = 14;
-    job.operatorLine = QStringLiteral("操作员：") + OperatorContext::current().operatorName +
-                       QStringLiteral("   日期：") +
-                       Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
-    return m_grid->printJob(job);
+    const OperatorContext& c = OperatorContext::current();
+    return m_grid->printJob(
+        UnitService::printJob(c.organizationName, c.operatorName, Clock::today()));
 }
 
 void TdwFrm::print()

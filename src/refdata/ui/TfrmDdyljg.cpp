@@ -86,7 +86,7 @@ TfrmDdyljg::TfrmDdyljg(QWidget* parent)
     layout->addWidget(m_grid);
     connect(m_grid, &DataGrid::rowActivated, this, &TfrmDdyljg::modifyHospital);
     load(keptQuery().sql, keptQuery().values);
-    m_grid->prepareColumns(QStringLiteral("Grid.ini"), QStringLiteral("ddyljg"));
+    m_grid->prepareColumns(QStringLiteral("Grid.ini"), HospitalService::LayoutSection);
 }
 
 void TfrmDdyljg::load(const QString& sql, const QVariantList& values)
@@ -145,14 +145,9 @@ void TfrmDdyljg::deleteHospital()
 
 ListPrintJob TfrmDdyljg::printJob() const
 {
-    // title style: the operator and print date as the title, no page footer
-    ListPrintJob job;
-    job.style = ListPrintJob::Style::Title;
-    job.heading = OperatorContext::current().organizationName + QStringLiteral("定点医院信息");
-    job.title = QStringLiteral("操作员：") + OperatorContext::current().operatorName +
-                QStringLiteral("   打印日期：") +
-                Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
-    return m_grid->printJob(job);
+    const OperatorContext& c = OperatorContext::current();
+    return m_grid->printJob(
+        HospitalService::printJob(c.organizationName, c.operatorName, Clock::today()));
 }
 
 void TfrmDdyljg::print()
@@ -192,7 +187,7 @@ void TfrmDdyljg::exportList()
 
 void TfrmDdyljg::saveLayout()
 {
-    if (m_grid->saveLayout(QStringLiteral("Grid.ini"), QStringLiteral("ddyljg")))
+    if (m_grid->saveLayout(QStringLiteral("Grid.ini"), HospitalService::LayoutSection))
         ShowMessageBox(QStringLiteral("显示格式保存成功！"), Caption, PromptIcon::Information);
     else
         ShowMessageBox(QStringLiteral("显示格式保存失败！稍候重试！"), Caption,

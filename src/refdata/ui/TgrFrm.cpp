@@ -29,7 +29,7 @@
 
 namespace {
 const QString Caption = QStringLiteral("提示信息");
-const QString Section = QStringLiteral("grxx");
+const QString& Section = PersonService::LayoutSection;
 
 void info(const QString& text)
 {
@@ -94,7 +94,7 @@ TgrFrm::TgrFrm(QWidget* parent)
 
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setReadOnly(true);
-    m_grid->setFrozenColumns(2);
+    m_grid->setFrozenColumns(PersonService::FrozenColumns);
     m_grid->setSumExcludedFields({QStringLiteral("idbh")});
     layout->addWidget(m_grid, 1);
     connect(m_grid, &DataGrid::rowActivated, this, [this] { editPerson(); });
@@ -347,13 +347,8 @@ void TgrFrm::editPerson()
 
 ListPrintJob TgrFrm::printJob() const
 {
-    // footer style: the operator and date on the right, the page text in the centre
-    ListPrintJob job;
-    job.title = m_unit->currentText().trimmed() + QStringLiteral("人员信息");
-    job.operatorLine = QStringLiteral("操作员：") + OperatorContext::current().operatorName +
-                       QStringLiteral("   日期：") +
-                       Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
-    return m_grid->printJob(job);
+    return m_grid->printJob(PersonService::printJob(
+        m_unit->currentText(), OperatorContext::current().operatorName, Clock::today()));
 }
 
 void TgrFrm::print()

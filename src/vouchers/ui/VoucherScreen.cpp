@@ -76,7 +76,10 @@ VoucherScreen::VoucherScreen(const Setup& setup, QWidget* parent)
     // 数据定位
     m_number = box(setup.numberName, true);
     LimitInput(m_number, setup.numberLimit);
-    CharacterFilter::install(m_number, CharacterFilter::Digits);
+    // an ID number ends in X (or x) where its check digit is 10
+    CharacterFilter::install(m_number, setup.numberSearch == VoucherSession::SearchBy::IdNumber
+                                           ? CharacterFilter::Digits + QStringLiteral("Xx")
+                                           : CharacterFilter::Digits);
     m_searchNumber = button("查 询(&F)", "BitBtn2", this);
     m_searchName = box("edtCxXm", true);
     LimitInput(m_searchName, 8);
@@ -265,7 +268,9 @@ void VoucherScreen::search(VoucherSession::SearchBy by, QLineEdit* from)
         return;
     }
     if (found.count == 0) {
-        ShowInfo(QStringLiteral("没有找到相应的人员，请检查输入是否正确"));
+        ShowInfo(QStringLiteral("没有找到相应的人员，请检查输入是否正确") +
+                 (found.idNumberProblem.isEmpty() ? QString()
+                                                  : QStringLiteral("\n") + found.idNumberProblem));
         showPerson();
         from->setFocus();
         return;
@@ -370,6 +375,8 @@ void VoucherScreen::saveHeader()
     VoucherHeaderInput in = headerInput();
     in.hospital = m_hospital->currentIndex() < 0 ? QString() : m_hospital->currentText();
     in.expenseDate = m_date->date();
+    if (!goesOnIfDuplicate(&in))
+        return;
     const ServiceOutcome saved = m_session.saveHeader(in);
     ShowOutcome(saved);
     updateButtons();
@@ -498,7 +505,7 @@ void VoucherScreen::preview()
 
 void VoucherScreen::settle()
 {
-    if (!m_session.canSettle() || !ask(traits().settleQuestion))
+    if (!m_session.canSettle() || !ask(traits().settleQuestion) || !goesOnIfDuplicate(nullptr))
         return;
     const ServiceOutcome settled = m_session.settle();
     ShowOutcome(settled);
@@ -513,6 +520,21 @@ void VoucherScreen::settle()
     updateButtons();
     if (m_preview->isEnabled())
         m_preview->setFocus();
+}
+
+bool VoucherScreen::goesOnIfDuplicate(const VoucherHeaderInput* header)
+{
+    std::optional<DuplicateClaim> duplicate;
+    try {
+        duplicate = header ? m_session.duplicateOf(*header) : m_session.duplicateBeforeSettlement();
+    } catch (const DatabaseError& e) {
+        showDatabaseError(e);
+        return false;
+    }
+    return !duplicate ||
+           ShowMessageBox(duplicate->text(traits()) + QStringLiteral("，是否继续？"),
+                          QStringLiteral("提示"), PromptIcon::Warning,
+                          PromptButton::Ok | PromptButton::Cancel) == PromptButton::Ok;
 }
 
 void VoucherScreen::print()

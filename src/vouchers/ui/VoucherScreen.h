@@ -116,6 +116,9 @@ private:
     void clearTotals();
     void showTotals();
     bool enterIn(QWidget* w);
+    // Asks about a voucher in force the claim may repeat (by the header to be saved, or before
+    // settlement by the voucher's header and lines); whether to go on.
+    bool goesOnIfDuplicate(const VoucherHeaderInput* header);
 
     VoucherPrinter m_printer;
     std::optional<PickedItem> m_item;
