@@ -2,8 +2,6 @@
 #include "db/ConnectionConfig.h"
 #include "setup/ServerMigration.h"
 
-#include <QTextStream>
-
 namespace {
 const char* const Usage =
     "migrate --to-postgres [--server HOST] [--port N] [--user NAME] [--database NAME] "
@@ -57,8 +55,7 @@ int migrate(const QStringList& args)
     if (!CliCommand::openDatabase() || !CliCommand::signIn({QStringLiteral("M_XtcsDatabaselogin")}))
         return 1;
     if (passwordFromStdin) {
-        QTextStream in(stdin);
-        target.password = in.readLine();
+        target.password = CliCommand::readSecret("Server password: ").value_or(QString());
     } else if (qEnvironmentVariableIsSet("PGPASSWORD")) {
         target.password = qEnvironmentVariable("PGPASSWORD");
     }

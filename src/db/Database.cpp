@@ -15,13 +15,6 @@ Database::TransactionKind g_transactionKind = Database::TransactionKind::Writes;
 // How long a statement waits for another program's write lock on the SQLite file.
 constexpr int BusyTimeoutMs = 15000;
 
-// SQLITE_BUSY and SQLITE_LOCKED with their extended codes: the wait for another writer ran out.
-bool isBusy(const QString& nativeCode)
-{
-    bool ok = false;
-    const int code = nativeCode.toInt(&ok);
-    return ok && ((code & 0xff) == 5 || (code & 0xff) == 6);
-}
 int g_failedStatements = 0;
 QString g_lastFailure;
 
@@ -68,13 +61,14 @@ DatabaseError counted(const QString& text, const QString& sqlState = QString())
 // writer for the whole wait says so.
 DatabaseError refused(const QSqlError& e)
 {
-    QString text = errorText(e);
-    if (g_backend == Backend::Sqlite && isBusy(e.nativeErrorCode()))
-        text = QStringLiteral("另一个程序正在写入数据库，等待 %1 秒后仍未结束，本次操作未完成，"
-                              "请稍后再试（%2）")
-                   .arg(BusyTimeoutMs / 1000)
-                   .arg(text);
-    return counted(text, e.nativeErrorCode());
+    const DatabaseError plain(errorText(e), e.nativeErrorCode());
+    if (g_backend != Backend::Sqlite || !plain.isBusy())
+        return counted(plain.text(), plain.sqlState());
+    return counted(QStringLiteral("另一个程序正在写入数据库，等待 %1 秒后仍未结束，本次操作未完成，"
+                                  "请稍后再试（%2）")
+                       .arg(BusyTimeoutMs / 1000)
+                       .arg(plain.text()),
+                   plain.sqlState());
 }
 
 DatabaseError fileGone()

@@ -42,6 +42,14 @@ public:
     {
         return m_sqlState == QLatin1String("40001") || m_sqlState == QLatin1String("40P01");
     }
+    // SQLite found the database locked by another connection (SQLITE_BUSY or SQLITE_LOCKED,
+    // with their extended codes).
+    bool isBusy() const
+    {
+        bool ok = false;
+        const int code = m_sqlState.toInt(&ok);
+        return ok && ((code & 0xff) == 5 || (code & 0xff) == 6);
+    }
 
 private:
     QString m_sqlState;

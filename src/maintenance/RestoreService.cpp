@@ -147,14 +147,6 @@ Result finish(const QString& backupFile, const QString& savedCurrent)
 
 // ---- SQLite ----
 
-// SQLITE_BUSY and SQLITE_LOCKED with their extended codes.
-bool isBusy(const DatabaseError& e)
-{
-    bool ok = false;
-    const int code = e.sqlState().toInt(&ok);
-    return ok && ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED);
-}
-
 // Takes the database for the open connection alone, without waiting: every connection in
 // write-ahead-log mode keeps a shared lock on the file while it is open, so the exclusive lock
 // is refused while any other connection, of this program or another, has it open. Once taken,
@@ -169,7 +161,7 @@ bool takeSoleUse()
         RunScratchSql(QStringLiteral("commit"));
         return true;
     } catch (const DatabaseError& e) {
-        if (isBusy(e))
+        if (e.isBusy())
             return false;
         throw;
     }

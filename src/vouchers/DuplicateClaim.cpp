@@ -9,7 +9,7 @@
 namespace {
 const QString No = QStringLiteral("否");
 
-// A line as the comparison sees it: item name, specification, form, price (stored) and quantity.
+// A line as the comparison sees it: item name, size (gg), form (jx), price (stored), quantity.
 using Line = std::tuple<QString, QString, QString, qint64, qint64>;
 
 Line lineOf(const QSqlQuery& q, int first)
