@@ -1,5 +1,6 @@
 #include "refdata/SheetImport.h"
 
+#include "db/BulkWrite.h"
 #include "db/Database.h"
 #include "db/OperationLog.h"
 #include "sheets/SheetReader.h"
@@ -7,7 +8,9 @@
 
 #include <QFileInfo>
 #include <QHash>
-#include <QSqlError>
+#include <QMutex>
+#include <QThread>
+#include <QWaitCondition>
 
 namespace {
 // A stored or already accepted holder of a key.
@@ -45,31 +48,22 @@ QString pack(const QStringList& values)
     return out;
 }
 
-// Binds the packed values to the statement's first placeholders, in field order; the text of
-// field `nameField` goes to `name`.
-void bindPacked(QSqlQuery& q, const QString& packed, const QList<SheetImport::Field>& fields,
-                int nameField, QString* name)
+// The packed values in field order: null, a text, or for a ratio or price the scaled integer.
+void unpack(const QString& packed, const QList<SheetImport::Field>& fields, QVariantList& values)
 {
     qsizetype pos = 0;
-    for (int i = 0; i < fields.size(); ++i) {
+    for (const SheetImport::Field& f : fields) {
         const int length = packed.at(pos++).unicode();
         if (length == 0) {
-            q.bindValue(i, QVariant());
+            values << QVariant();
             continue;
         }
         const QString v = packed.mid(pos, length - 1);
         pos += length - 1;
-        if (i == nameField)
-            *name = v;
-        switch (fields.at(i).kind) {
-        case SheetImport::Field::Kind::Ratio:
-        case SheetImport::Field::Kind::Price:
-            q.bindValue(i, QVariant::fromValue<qlonglong>(v.toLongLong()));
-            break;
-        default:
-            q.bindValue(i, v);
-            break;
-        }
+        if (f.kind == SheetImport::Field::Kind::Ratio || f.kind == SheetImport::Field::Kind::Price)
+            values << QVariant::fromValue<qlonglong>(v.toLongLong());
+        else
+            values << v;
     }
 }
 
@@ -103,8 +97,8 @@ QStringList checkRow(const SheetRow& row, const QList<SheetImport::Field>& field
         switch (f.kind) {
         case SheetImport::Field::Kind::Text:
             v = SheetValues::text(cell, f.header);
-            // the column's width counts characters, not UTF-16 units
-            if (v.ok() && v.text.toUcs4().size() > col->width)
+            // the column's width counts characters, not UTF-16 units (never fewer)
+            if (v.ok() && v.text.size() > col->width && v.text.toUcs4().size() > col->width)
                 v.reason = QStringLiteral("%1 \"%2\" 超过 %3 个字符")
                                .arg(f.header, SheetValues::quoted(v.text))
                                .arg(col->width);
@@ -143,9 +137,15 @@ QStringList checkRow(const SheetRow& row, const QList<SheetImport::Field>& field
 }
 
 // The stored keys, trimmed, with their records (the lowest number where several share one).
+// Room is made at once for as many keys again from the sheet: growing the table rehashes
+// every key.
 QHash<QString, Holder> storedKeys(const SheetImport::Definition& definition)
 {
     QHash<QString, Holder> keys;
+    keys.reserve(2 * QueryScalar(QStringLiteral("select count(*) from %1 where %2 is not null")
+                                     .arg(definition.table, definition.keyColumn))
+                         .toLongLong() +
+                 1024);
     const QString unit =
         definition.unitColumn.isEmpty() ? QStringLiteral("0") : definition.unitColumn;
     QSqlQuery q =
@@ -153,11 +153,123 @@ QHash<QString, Holder> storedKeys(const SheetImport::Definition& definition)
                          .arg(definition.idColumn, definition.keyColumn, unit, definition.table));
     while (q.next()) {
         const QString key = q.value(1).toString().trimmed();
-        if (!key.isEmpty() && !keys.contains(key))
-            keys.insert(key, {q.value(0).toLongLong(), q.value(2).toLongLong(), -1, 0});
+        if (key.isEmpty())
+            continue;
+        Holder& holder = keys[key]; // stored numbers start at 1
+        if (!holder.id)
+            holder = {q.value(0).toLongLong(), q.value(2).toLongLong(), -1, 0};
     }
     return keys;
 }
+
+// The sheet read on a thread of its own, a bounded number of rows ahead of the checking, so
+// that parsing the file and checking its rows run on two cores at once. The reader is opened,
+// used and destroyed on that thread (the .xls reader's process belongs to the thread that
+// started it). The same calls as a SheetReader, made from one thread.
+class RowFeed
+{
+public:
+    explicit RowFeed(const QString& path) : m_path(path)
+    {
+        m_thread.reset(QThread::create([this] { read(); }));
+        m_thread->start();
+    }
+    ~RowFeed()
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_stop = true;
+            m_changed.wakeAll();
+        }
+        m_thread->wait();
+    }
+    RowFeed(const RowFeed&) = delete;
+    RowFeed& operator=(const RowFeed&) = delete;
+
+    // The next row that holds anything; false at the end of the sheet or when the file could
+    // not be opened or read (error() then says why).
+    bool next(SheetRow& row)
+    {
+        while (m_at >= m_block.rows.size()) {
+            if (m_block.last)
+                return false;
+            QMutexLocker lock(&m_mutex);
+            while (m_blocks.isEmpty())
+                m_changed.wait(&m_mutex);
+            m_block = m_blocks.takeFirst();
+            m_at = 0;
+            m_changed.wakeAll();
+        }
+        row = std::move(m_block.rows[m_at++]);
+        return true;
+    }
+    QString error() const { return m_block.error; }
+    qint64 progressDone() const { return m_block.done; }
+    qint64 progressTotal() const { return m_block.total; }
+
+private:
+    static constexpr qsizetype BlockRows = 256;
+    static constexpr qsizetype MaxAheadBlocks = 32; // some 8 000 rows, a few MB
+
+    struct Block
+    {
+        QList<SheetRow> rows;
+        qint64 done = 0;
+        qint64 total = 0;
+        bool last = false;
+        QString error;
+    };
+
+    void read()
+    {
+        QString error;
+        std::unique_ptr<SheetReader> reader = SheetReader::open(m_path, &error);
+        Block block;
+        for (SheetRow row; reader && reader->next(row); row = SheetRow()) {
+            block.rows << std::move(row);
+            // the header row goes alone, so that the checking can start at once
+            if (block.rows.size() >= BlockRows || !m_started) {
+                m_started = true;
+                block.done = reader->progressDone();
+                block.total = reader->progressTotal();
+                if (!push(std::move(block)))
+                    return;
+                block = Block();
+            }
+        }
+        block.last = true;
+        block.error = reader ? reader->error() : error;
+        if (reader) {
+            block.done = reader->progressDone();
+            block.total = reader->progressTotal();
+        }
+        push(std::move(block));
+    }
+
+    // Hands a block over, waiting while the checking is far enough behind; false when it
+    // stopped taking rows.
+    bool push(Block&& block)
+    {
+        QMutexLocker lock(&m_mutex);
+        while (m_blocks.size() >= MaxAheadBlocks && !m_stop)
+            m_changed.wait(&m_mutex);
+        if (m_stop)
+            return false;
+        m_blocks << std::move(block);
+        m_changed.wakeAll();
+        return true;
+    }
+
+    const QString m_path;
+    std::unique_ptr<QThread> m_thread;
+    QMutex m_mutex;
+    QWaitCondition m_changed;
+    QList<Block> m_blocks; // read, not yet taken
+    bool m_stop = false;
+    bool m_started = false; // reading thread only
+    Block m_block;          // checking thread only: the block being taken
+    qsizetype m_at = 0;
+};
 
 bool keepGoing(const ImportOptions& o, ImportProgress::Phase phase, qint64 done, qint64 total)
 {
@@ -172,12 +284,7 @@ ImportReport SheetImport::run(const QString& path, const Definition& definition,
     report.dryRun = options.dryRun;
     const TableDef* table = Schema::table(definition.table);
     QString error;
-    std::unique_ptr<SheetReader> reader = SheetReader::open(path, &error);
-    if (!reader) {
-        report.result = ImportReport::Result::Unreadable;
-        report.error = error;
-        return report;
-    }
+    auto reader = std::make_unique<RowFeed>(path);
     SheetRow row;
     if (!reader->next(row)) {
         report.result = reader->error().isEmpty() ? ImportReport::Result::NoData
@@ -308,57 +415,62 @@ ImportReport SheetImport::run(const QString& path, const Definition& definition,
         report.error = QStringLiteral("工作表的标题行下面没有数据");
         return report;
     }
+    reader.reset(); // its thread ends
     if (options.dryRun || pending.isEmpty())
         return report;
 
-    // Writing: one transaction, so that a failure or a killed process leaves nothing.
+    // Writing: one transaction, so that a failure or a killed process leaves nothing. The new
+    // rows go in together, in sheet order (so their numbers follow the sheet), then the stored
+    // records the sheet updates.
     QStringList columns;
     for (const auto& f : definition.fields)
         columns << f.column;
     columns << definition.fixedColumns;
-    QStringList marks;
-    QStringList sets;
-    for (const auto& c : columns) {
-        marks << QStringLiteral("?");
-        sets << c + QStringLiteral(" = ?");
-    }
+    QList<qsizetype> inserts;
+    QList<qsizetype> updates;
+    for (qsizetype i = 0; i < pending.size(); ++i)
+        (pending.at(i).id ? updates : inserts) << i;
+    // the values of pending row `at`, the fixed ones after them, and a stored record's number
+    auto valuesOf = [&](qsizetype at, QVariantList& values) {
+        const Pending& p = pending.at(at);
+        unpack(p.values, definition.fields, values);
+        values << definition.fixedValues;
+        if (p.id)
+            values << p.id;
+    };
     const qint64 total = pending.size();
-    qint64 done = 0;
     int current = 0;
     try {
-        // the statements outlive the transaction: PostgreSQL cannot free them in an aborted one
-        QSqlQuery insert(Database::connection());
-        QSqlQuery update(Database::connection());
         Transaction tx;
-        if (!insert.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
-                                .arg(definition.table, columns.join(QStringLiteral(", ")),
-                                     marks.join(QStringLiteral(", ")))) ||
-            !update.prepare(
-                QStringLiteral("update %1 set %2 where %3 = ?")
-                    .arg(definition.table, sets.join(QStringLiteral(", ")), definition.idColumn)))
-            throw DatabaseError(insert.lastError().text() + update.lastError().text());
-        for (const Pending& p : pending) {
-            current = p.row;
-            QSqlQuery& q = p.id ? update : insert;
-            QString name;
-            bindPacked(q, p.values, definition.fields, nameField, &name);
-            const int fixedAt = int(definition.fields.size());
-            for (int i = 0; i < definition.fixedValues.size(); ++i)
-                q.bindValue(fixedAt + i, definition.fixedValues.at(i));
-            if (p.id)
-                q.bindValue(fixedAt + int(definition.fixedValues.size()), p.id);
-            if (!q.exec()) {
-                report.failedName = name;
-                throw DatabaseError(q.lastError().databaseText().isEmpty()
-                                        ? q.lastError().text()
-                                        : q.lastError().databaseText());
+        const QList<qsizetype>* part = &inserts; // the part being written
+        qsizetype refused = -1;                  // its row the database refused
+        auto rowOf = [&](qsizetype i, QVariantList& values) { valuesOf(part->at(i), values); };
+        auto progress = [&](qsizetype done) {
+            const qint64 before = part == &inserts ? 0 : inserts.size();
+            return keepGoing(options, ImportProgress::Phase::Writing, before + done, total);
+        };
+        bool written;
+        try {
+            written = BulkWrite::insert(definition.table, columns, inserts.size(), rowOf, progress,
+                                        &refused);
+            if (written) {
+                part = &updates;
+                written = BulkWrite::update(definition.table, columns, definition.idColumn,
+                                            updates.size(), rowOf, progress, &refused);
             }
-            if ((++done & 255) == 0 &&
-                !keepGoing(options, ImportProgress::Phase::Writing, done, total)) {
-                report.result = ImportReport::Result::Cancelled;
-                report.added = report.updated = report.skipped = 0;
-                return report; // the transaction rolls back
+        } catch (const DatabaseError&) {
+            if (refused >= 0) {
+                QVariantList values;
+                valuesOf(part->at(refused), values);
+                current = pending.at(part->at(refused)).row;
+                report.failedName = values.at(nameField).toString();
             }
+            throw;
+        }
+        if (!written) {
+            report.result = ImportReport::Result::Cancelled;
+            report.added = report.updated = report.skipped = 0;
+            return report; // the transaction rolls back
         }
         // the rows and the line saying which file gave how many commit together
         WriteOperationLogInTransaction(

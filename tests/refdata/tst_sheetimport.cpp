@@ -28,6 +28,10 @@ private Q_SLOTS:
     void itemsFromEveryFormat();
     void itemRules();
     void writeFailureLeavesNothing();
+    void writesInBatches_data();
+    void writesInBatches();
+    void textsKeptAsWritten_data();
+    void textsKeptAsWritten();
     void databaseDeletedWhileWritingFailsTheImport();
     void cancel_data();
     void cancel();
@@ -58,6 +62,25 @@ QString manyPersons(int count)
     for (int i = 0; i < count; ++i)
         body += QStringLiteral("人%1,男,在职,%1,1970-01-01,,,否,\n").arg(i);
     return body;
+}
+
+// Triggers that refuse to write a person named "坏", as a constraint of the database would.
+void refuseBadName()
+{
+    if (Database::backend() == Backend::Sqlite) {
+        for (const char* event : {"insert", "update"})
+            RunScratchSql(QStringLiteral("create trigger refuse_bad_%1 before %1 on grxx when "
+                                         "new.xm = '坏' begin select raise(abort, 'refused by "
+                                         "test'); end")
+                              .arg(QLatin1String(event)));
+    } else {
+        RunScratchSql(
+            QStringLiteral("create function refuse_bad() returns trigger language plpgsql "
+                           "as $$ begin if new.xm = '坏' then raise exception 'refused by "
+                           "test'; end if; return new; end $$"));
+        RunScratchSql(QStringLiteral("create trigger refuse_bad before insert or update on grxx "
+                                     "for each row execute function refuse_bad()"));
+    }
 }
 
 qint64 addUnit(const char* name)
@@ -475,18 +498,7 @@ void TestSheetImport::writeFailureLeavesNothing()
     QUENLO_INSTALLED_DB(db);
     const qint64 unit = addUnit("一厂");
     addCategories();
-    if (Database::backend() == Backend::Sqlite) {
-        RunScratchSql(
-            QStringLiteral("create trigger refuse_bad before insert on grxx when "
-                           "new.xm = '坏' begin select raise(abort, 'refused by test'); end"));
-    } else {
-        RunScratchSql(
-            QStringLiteral("create function refuse_bad() returns trigger language plpgsql "
-                           "as $$ begin if new.xm = '坏' then raise exception 'refused by "
-                           "test'; end if; return new; end $$"));
-        RunScratchSql(QStringLiteral("create trigger refuse_bad before insert on grxx for each row "
-                                     "execute function refuse_bad()"));
-    }
+    refuseBadName();
     const ImportReport r = PersonService::importSheet(
         csv(PersonHeader +
             QStringLiteral("张三,男,在职,1,,,,,\n李四,男,在职,2,,,,,\n坏,男,在职,3,,,,,\n"
@@ -500,6 +512,108 @@ void TestSheetImport::writeFailureLeavesNothing()
     QVERIFY(!o.ok);
     QVERIFY(o.message.startsWith(QStringLiteral("坏信息错误")));
     QVERIFY(o.message.endsWith(QStringLiteral("导入个人信息异常！")));
+}
+
+void TestSheetImport::writesInBatches_data()
+{
+    QTest::addColumn<bool>("updating"); // the rows update the persons a first import added
+    QTest::addColumn<int>("refused");   // the data row named "坏" (from 0), -1 for none
+    // SQLite inserts 256 rows to a statement, then single rows; PostgreSQL inserts these 1201
+    // rows in two COPY chunks, rows 0-999 and 1000-1200, and updates 256 rows to a pipeline
+    for (const bool updating : {false, true}) {
+        const char* what = updating ? "update" : "insert";
+        QTest::addRow("%s 1201 rows", what) << updating << -1;
+        QTest::addRow("%s, refused: first row", what) << updating << 0;
+        QTest::addRow("%s, refused: inside the second statement", what) << updating << 300;
+        QTest::addRow("%s, refused: first row of the second chunk", what) << updating << 1000;
+        QTest::addRow("%s, refused: among the single rows", what) << updating << 1100;
+        QTest::addRow("%s, refused: last row", what) << updating << 1200;
+    }
+}
+
+// Rows are written many to a statement, a COPY chunk or a pipeline: every row arrives, in
+// sheet order, and a row the database refuses is named by its sheet row wherever it lies.
+void TestSheetImport::writesInBatches()
+{
+    QFETCH(bool, updating);
+    QFETCH(int, refused);
+    constexpr int Rows = 1201;
+    QUENLO_INSTALLED_DB(db);
+    const qint64 unit = addUnit("一厂");
+    addCategories();
+    refuseBadName();
+    auto sheet = [&](const QStringList& rowNames) {
+        QString body = PersonHeader;
+        for (int i = 0; i < Rows; ++i)
+            body += QStringLiteral("%1,男,在职,%2,1970-01-01,,,否,\n").arg(rowNames.at(i)).arg(i);
+        return csv(body);
+    };
+    QStringList before;
+    QStringList names;
+    for (int i = 0; i < Rows; ++i) {
+        before << QStringLiteral("人%1").arg(i);
+        names << (i == refused ? QStringLiteral("坏")
+                               : QStringLiteral("%1%2").arg(updating ? "新" : "人").arg(i));
+    }
+    if (updating)
+        QCOMPARE(PersonService::importSheet(sheet(before), unit, {}).added, Rows);
+    const ImportReport r =
+        PersonService::importSheet(sheet(names), unit, answering(DuplicateAnswer::Update));
+    QStringList stored;
+    QSqlQuery q = OpenQuerySql(QStringLiteral("select xm, gmsfhm, dwid from grxx order by idbh"));
+    while (q.next())
+        stored << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() +
+                      QLatin1Char('|') + q.value(2).toString();
+    // the sheet's rows, or after a refusal what was there before
+    const QStringList kept = refused < 0 ? names : updating ? before : QStringList();
+    QStringList expected;
+    for (int i = 0; i < kept.size(); ++i)
+        expected << QStringLiteral("%1|%2|%3").arg(kept.at(i)).arg(i).arg(unit);
+    if (refused >= 0) {
+        QCOMPARE(r.result, ImportReport::Result::WriteFailed);
+        QCOMPARE(r.failedRow, refused + 2);
+        QCOMPARE(r.failedName, QStringLiteral("坏"));
+        QVERIFY2(r.error.contains(QLatin1String("refused by test")), qPrintable(r.error));
+    } else {
+        QCOMPARE(r.summary(), QStringLiteral("added %1, updated %2, skipped 0, refused 0")
+                                  .arg(updating ? 0 : Rows)
+                                  .arg(updating ? Rows : 0));
+    }
+    QCOMPARE(stored, expected);
+}
+
+void TestSheetImport::textsKeptAsWritten_data()
+{
+    QTest::addColumn<QString>("cell");   // as the .csv holds it
+    QTest::addColumn<QString>("stored"); // 止付原因 as stored, "<null>" for none
+    QTest::newRow("backslash") << "C:\\temp\\a"
+                               << "C:\\temp\\a";
+    QTest::newRow("backslash N, as COPY writes null") << "\\N"
+                                                      << "\\N";
+    QTest::newRow("backslash dot, as COPY ends its data") << "\\."
+                                                          << "\\.";
+    QTest::newRow("tab and line break inside") << "\"a\tb\nc\""
+                                               << "a\tb\nc";
+    QTest::newRow("quote, percent") << "\"1'2\"\"3%\""
+                                    << "1'2\"3%";
+    QTest::newRow("empty") << ""
+                           << "<null>";
+}
+
+// The characters a bulk write has to escape arrive as the sheet holds them; an empty cell is
+// stored as null.
+void TestSheetImport::textsKeptAsWritten()
+{
+    QFETCH(QString, cell);
+    QFETCH(QString, stored);
+    QUENLO_INSTALLED_DB(db);
+    const qint64 unit = addUnit("一厂");
+    addCategories();
+    const ImportReport r = PersonService::importSheet(
+        csv(PersonHeader + QStringLiteral("张三,男,在职,1,,,,是,%1\n").arg(cell)), unit, {});
+    QCOMPARE(r.summary(), QStringLiteral("added 1, updated 0, skipped 0, refused 0"));
+    const QVariant v = QueryScalar(QStringLiteral("select zfyy from grxx"));
+    QCOMPARE(v.isNull() ? QStringLiteral("<null>") : v.toString(), stored);
 }
 
 // The database file deleted while the rows are written: the import fails with the reason
