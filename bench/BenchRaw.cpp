@@ -1,10 +1,15 @@
 #include "BenchRaw.h"
 
+#include "base/Clock.h"
+#include "base/OperatorContext.h"
+#include "db/BulkWrite.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cstdio>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -33,6 +38,17 @@ void bind(sqlite3_stmt* st, const QVariantList& values)
         }
     }
 }
+
+// "insert into T (a, b) values (?, ?)" for fixed names.
+QString insertStatement(const QString& table, const QStringList& columns)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("insert into %1 (%2) values (%3)")
+        .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+}
+
 
 class RawSqliteStatement : public RawStatement
 {
@@ -115,6 +131,12 @@ public:
         }
         sqlite3_finalize(st);
         return true;
+    }
+
+    bool insertRows(const QString& table, const QStringList& columns,
+                    const QList<QVariantList>& rows) override
+    {
+        return execMany(insertStatement(table, columns), rows);
     }
 
     std::unique_ptr<RawStatement> prepare(const QString& sql) override
@@ -276,6 +298,56 @@ public:
         return true;
     }
 
+    bool insertRows(const QString& table, const QStringList& columns,
+                    const QList<QVariantList>& rows) override
+    {
+        const QByteArray copy = QStringLiteral("copy %1 (%2) from stdin")
+                                    .arg(table, columns.join(QStringLiteral(", ")))
+                                    .toUtf8();
+        PGresult* started = PQexec(m_conn, copy.constData());
+        const bool copying = PQresultStatus(started) == PGRES_COPY_IN;
+        if (!copying)
+            std::fprintf(stderr, "libpq: %s\n", PQresultErrorMessage(started));
+        PQclear(started);
+        if (!copying)
+            return false;
+        // the rows go in pieces of about 256 kB, each a whole number of lines
+        constexpr qsizetype Piece = 256 * 1024;
+        QByteArray data;
+        data.reserve(Piece + 4096);
+        bool sent = true;
+        for (const QVariantList& row : rows) {
+            for (qsizetype c = 0; c < row.size(); ++c) {
+                if (c > 0)
+                    data += '\t';
+                BulkWrite::appendCopyField(data, row.at(c));
+            }
+            data += '\n';
+            if (data.size() >= Piece) {
+                sent = PQputCopyData(m_conn, data.constData(), int(data.size())) == 1;
+                data.clear();
+                if (!sent)
+                    break;
+            }
+        }
+        if (sent && !data.isEmpty())
+            sent = PQputCopyData(m_conn, data.constData(), int(data.size())) == 1;
+        // a failed piece ends the copy with an error, so that the server refuses what it got
+        if (PQputCopyEnd(m_conn, sent ? nullptr : "bench: a piece was not sent") != 1)
+            sent = false;
+        bool ok = sent;
+        while (PGresult* r = PQgetResult(m_conn)) {
+            if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+                std::fprintf(stderr, "libpq: %s\n", PQresultErrorMessage(r));
+                ok = false;
+            }
+            PQclear(r);
+        }
+        if (!sent)
+            std::fprintf(stderr, "libpq: %s\n", PQerrorMessage(m_conn));
+        return ok;
+    }
+
     std::unique_ptr<RawStatement> prepare(const QString& sql) override
     {
         static int count = 0;
@@ -340,6 +412,8 @@ std::unique_ptr<RawDatabase> RawDatabase::open(const ConnectionSettings& s, QStr
             return nullptr;
         }
         sqlite3_busy_timeout(db, 60000);
+        // each commit synced as the program's connection syncs it
+        sqlite3_exec(db, "pragma synchronous = full", nullptr, nullptr, nullptr);
         return std::make_unique<RawSqlite>(db);
     }
     const QByteArray host = s.host.toUtf8(), port = QByteArray::number(s.port),
@@ -372,16 +446,27 @@ double RawDatabase::run(const QString& sql, const QVariantList& values, int* row
 }
 
 RawListOpen rawListOpen(RawDatabase& raw, const QString& sql, const QVariantList& values,
-                        const QList<GridColumn>& columns, const QString& key)
+                        const QList<GridColumn>& columns, const QString& key,
+                        const ListTotals& totals)
 {
-    QStringList aggregates{QStringLiteral("count(*)")};
-    for (const GridColumn& c : columns)
-        if (c.footer == GridColumn::Footer::Sum)
-            aggregates << QStringLiteral("sum(%1)").arg(c.field);
     RawListOpen open;
-    open.sums = raw.run(QStringLiteral("select ") + aggregates.join(QStringLiteral(", ")) +
-                            QStringLiteral(" from (") + sql + QStringLiteral(") list_all"),
-                        values);
+    // the model reads the kept figures when they hold every sum of the footer
+    open.kept =
+        !totals.isEmpty() && std::all_of(columns.begin(), columns.end(), [&](const GridColumn& c) {
+            return c.footer != GridColumn::Footer::Sum ||
+                   totals.fields.contains(c.field, Qt::CaseInsensitive);
+        });
+    if (open.kept) {
+        open.sums = raw.run(totals.sql, totals.values);
+    } else {
+        QStringList aggregates{QStringLiteral("count(*)")};
+        for (const GridColumn& c : columns)
+            if (c.footer == GridColumn::Footer::Sum)
+                aggregates << QStringLiteral("sum(%1)").arg(c.field);
+        open.sums = raw.run(QStringLiteral("select ") + aggregates.join(QStringLiteral(", ")) +
+                                QStringLiteral(" from (") + sql + QStringLiteral(") list_all"),
+                            values);
+    }
     QVariantList windowValues = values;
     windowValues << SqlListModel::PageSize << 0;
     open.window =
@@ -391,14 +476,132 @@ RawListOpen rawListOpen(RawDatabase& raw, const QString& sql, const QVariantList
     return open;
 }
 
+RawVoucherSettlement::RawVoucherSettlement(RawDatabase& raw, Backend backend,
+                                           const QString& expenseType)
+    : m_raw(raw), m_type(expenseType), m_set(AccumulatorSet::forExpenseType(expenseType))
+{
+    const bool sqlite = backend == Backend::Sqlite;
+    // as Transaction (writes) begins, LockCurrentYear(Shared) reads and lockOpenHeader and
+    // LockPersonRow lock
+    m_begin = raw.prepare(sqlite ? QStringLiteral("begin immediate") : QStringLiteral("begin"));
+    m_year = raw.prepare(sqlite ? QStringLiteral("select xtnd from gdxtcs")
+                                : QStringLiteral("select xtnd from gdxtcs for share"));
+    m_headerLock = raw.prepare(
+        QStringLiteral("update zyzz set sfyjs = sfyjs where lsh = ? and sfyjs = ? and sfycx = ?"));
+    m_personLock = raw.prepare(QStringLiteral("update grxx set zylj = zylj where idbh = ?"));
+    // what the claim is measured against and the lines, read again (the general kind)
+    m_previous = raw.prepare(QStringLiteral(
+        "select sum(zfje) from zyzz where sfycx = ? and grbh = ? and ybnd = ? and fylx = ?"));
+    m_lines =
+        raw.prepare(QStringLiteral("select sum(ylfy), sum(bxfy), sum(zffy), sum(ylzf), "
+                                   "sum(zff), count(*), max(zymxbh) from zymx where lsh = ?"));
+    // the claim policy, as LoadClaimPolicy reads it (a limit only for the two fixed types)
+    if (expenseType == QStringLiteral("住院") || expenseType == QStringLiteral("门诊"))
+        m_limit = raw.prepare(expenseType == QStringLiteral("住院")
+                                  ? QStringLiteral("select zyzfxe from ndxtcs where xtnd = ?")
+                                  : QStringLiteral("select mzzfxe from ndxtcs where xtnd = ?"));
+    m_deductible = raw.prepare(QStringLiteral("select qfbz from qfbz where fylx = ? order by bh"));
+    m_bands = raw.prepare(QStringLiteral(
+        "select zfje, zfbl from bxbl where fylx = ? order by coalesce(zfje, 0), zfbl"));
+    // the writes of the settlement itself
+    m_header = raw.prepare(QStringLiteral(
+        "update zyzz set bxfy = ?, ylfy = ?, zffy = ?, ylzf = ?, zff = ?, ywzf = ?, sfyjs = ?, "
+        "sj = ?, ybnd = ?, zfje = ? where lsh = ? and sfyjs = ? and sfycx = ?"));
+    QStringList sets;
+    for (const AccumulatorSet::Pair& p : m_set.pairs())
+        sets << QStringLiteral("%1 = coalesce(%1, 0) + ?").arg(p.accumulator);
+    m_accumulators = raw.prepare(
+        QStringLiteral("update grxx set %1 where idbh = ?").arg(sets.join(QStringLiteral(", "))));
+    m_log = raw.prepare(QStringLiteral("insert into czrz (czy, sj, cz) values (?, ?, ?)"));
+    m_commit = raw.prepare(QStringLiteral("commit"));
+}
+
+bool RawVoucherSettlement::prepared() const
+{
+    for (const auto* st : {&m_begin, &m_year, &m_headerLock, &m_personLock, &m_previous, &m_lines,
+                           &m_deductible, &m_bands, &m_header, &m_accumulators, &m_log, &m_commit})
+        if (!*st)
+            return false;
+    return true;
+}
+
+bool RawVoucherSettlement::warm(const VoucherSession& s)
+{
+    const int year = OperatorContext::current().currentYear.toInt();
+    return m_previous->run({QStringLiteral("否"), s.person().idbh, year, m_type}) == 1 &&
+           m_lines->run({s.serialNumber()}) == 1;
+}
+
+std::optional<RawVoucherSettlement::Times> RawVoucherSettlement::settle(const VoucherSession& s,
+                                                                        int year)
+{
+    const QString yes = QStringLiteral("是");
+    const QString no = QStringLiteral("否");
+    const VoucherPreview& shown = *s.preview();
+    const VoucherAmounts& a = shown.amounts;
+    const qint64 lsh = s.serialNumber();
+    const qint64 person = s.person().idbh;
+    const QVariantList header{a.reimbursed.toStored(),
+                              a.medical.toStored(),
+                              a.selfPaidCost.toStored(),
+                              a.categoryB.toStored(),
+                              a.ratioSelfPay.toStored(),
+                              shown.previous.toStored(),
+                              yes,
+                              Clock::todayText(),
+                              year,
+                              a.selfPaid.toStored(),
+                              lsh,
+                              no,
+                              no};
+    QVariantList accumulated;
+    for (const AccumulatorSet::Pair& p : m_set.pairs())
+        accumulated << AccumulatorSet::amountOf(a, p.headerColumn).toStored();
+    accumulated << person;
+    // the log line as WriteOperationLogInTransaction writes a short one
+    const OperatorContext& ctx = OperatorContext::current();
+    const QVariantList log{
+        ctx.operatorName, Clock::nowText(),
+        s.traits().settleLog + QStringLiteral("%1,流水号：%2").arg(s.person().xm).arg(lsh) +
+            (ctx.origin.isEmpty() ? QString() : QStringLiteral("（%1）").arg(ctx.origin))};
+
+    Times t;
+    QElapsedTimer all;
+    all.start();
+    // a write: run and timed into t.writes; `rows` is what it must change (-1: anything)
+    const auto write = [&](RawStatement& st, const QVariantList& values, qint64 rows) {
+        QElapsedTimer w;
+        w.start();
+        const qint64 n = st.run(values);
+        t.writes += double(w.nsecsElapsed()) / 1e6;
+        return rows < 0 ? n >= 0 : n == rows;
+    };
+    const bool ok = write(*m_begin, {}, -1) && m_year->run() == 1 &&
+                    write(*m_headerLock, {lsh, no, no}, 1) && write(*m_personLock, {person}, 1) &&
+                    m_previous->run({no, person, year, m_type}) == 1 && m_lines->run({lsh}) == 1 &&
+                    (!m_limit || m_limit->run({year}) >= 0) && m_deductible->run({m_type}) >= 0 &&
+                    m_bands->run({m_type}) >= 0 && write(*m_header, header, 1) &&
+                    write(*m_accumulators, accumulated, 1) && write(*m_log, log, 1) &&
+                    write(*m_commit, {}, -1);
+    t.all = double(all.nsecsElapsed()) / 1e6;
+    if (!ok) {
+        std::fprintf(stderr, "raw settlement of voucher %lld failed\n", lsh);
+        m_raw.exec(QStringLiteral("rollback"));
+        return std::nullopt;
+    }
+    return t;
+}
+
 bool recreateServerDatabase(const ConnectionSettings& server, const QString& name,
                             const QString& templateName)
 {
     if (!plainName(name) || (!templateName.isEmpty() && !plainName(templateName)))
         return false;
     QString create = QStringLiteral("create database ") + name;
+    // a copy of the files rather than through the log: much quicker for a large database
     if (!templateName.isEmpty())
-        create += QStringLiteral(" template ") + templateName;
+        create +=
+            QStringLiteral(" template ") + templateName + QStringLiteral(" strategy file_copy");
     return serverAdmin(server, QStringLiteral("drop database if exists ") + name) &&
            serverAdmin(server, create);
 }

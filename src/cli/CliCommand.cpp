@@ -218,10 +218,28 @@ bool CliCommand::openDatabase(DatabaseUse use)
         error(QStringLiteral("cannot open the database %1: %2").arg(where, why));
         return false;
     }
-    if (Database::schemaVersion() == 0) {
+    const int version = Database::schemaVersion();
+    if (version == 0) {
         error(QStringLiteral("%1 is not a Quenlo database").arg(where));
         Database::close();
         return false;
+    }
+    if (version < Schema::Version) {
+        // made by an earlier version: brought up to this one once, by the first program that
+        // may write it
+        QString why = s.readOnly ? QStringLiteral("数据库文件只读") : QString();
+        if (why.isEmpty()) {
+            try {
+                Database::upgradeSchema();
+            } catch (const DatabaseError& e) {
+                why = e.text();
+            }
+        }
+        if (!why.isEmpty()) {
+            error(QStringLiteral("数据库为旧版本（%1），升级失败，未执行：%2").arg(version).arg(why));
+            Database::close();
+            return false;
+        }
     }
     return true;
 }

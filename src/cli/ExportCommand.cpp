@@ -1,6 +1,7 @@
 #include "base/Clock.h"
 #include "cli/CliCommand.h"
 #include "cli/VoucherCriteriaArgs.h"
+#include "db/Database.h"
 #include "grid/SheetExport.h"
 #include "queries/VoucherQueryService.h"
 #include "refdata/ItemService.h"
@@ -33,14 +34,15 @@ int exportVouchers(const QStringList& args)
         if (!taken)
             return CliCommand::usageError(QStringLiteral("unknown argument \"%1\"").arg(a), Usage);
     }
+    if (!CliCommand::openDatabase(CliCommand::DatabaseUse::ReadsOnly))
+        return 1;
     ServiceOutcome refusal;
     const auto q = VoucherQueryService::search(VoucherKind::General, c, &refusal);
     if (!q) {
+        Database::close();
         CliCommand::error(refusal.message);
         return 2;
     }
-    if (!CliCommand::openDatabase(CliCommand::DatabaseUse::ReadsOnly))
-        return 1;
     QString error;
     if (!SheetExport::writeQuery(file, q->sql, q->values,
                                  VoucherQueryService::columns(VoucherKind::General),

@@ -199,21 +199,23 @@ struct ListScreen
     QString section;
     int frozen = 0;
     ListPrintJob job;
+    ListTotals totals;
 };
 
 int printList(const Options& o)
 {
+    if (!CliCommand::openDatabase(CliCommand::DatabaseUse::ReadsOnly))
+        return 1;
     std::optional<VoucherQueryService::ListQuery> vouchers;
     if (o.subject == QLatin1String("vouchers")) {
         ServiceOutcome refusal;
         vouchers = VoucherQueryService::search(VoucherKind::General, o.criteria, &refusal);
         if (!vouchers) {
+            Database::close();
             CliCommand::error(QStringLiteral("print: ") + refusal.message);
             return 2;
         }
     }
-    if (!CliCommand::openDatabase(CliCommand::DatabaseUse::ReadsOnly))
-        return 1;
     int pages = 0;
     QString why;
     try {
@@ -258,9 +260,10 @@ int printList(const Options& o)
                           VoucherQueryService::layoutSection(kind),
                           VoucherQueryService::frozenColumns(kind),
                           VoucherQueryService::printJob(kind, operatorName, today));
+            list.totals = vouchers->totals;
         }
         SqlListModel model;
-        model.setQuery(list.sql, list.values, list.columns, list.key);
+        model.setQuery(list.sql, list.values, list.columns, list.key, list.totals);
         const QList<int> shown =
             ListPrint::shownColumns(model, QStringLiteral("Grid.ini"), list.section);
         const ListPrintJob job = ListPrint::withRows(list.job, model, shown, list.frozen);

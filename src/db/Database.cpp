@@ -1,6 +1,9 @@
 #include "db/Database.h"
+#include "db/NameIndex.h"
+#include "db/Summary.h"
 
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -102,6 +105,16 @@ QSqlQuery run(const QString& sql, const QVariantList& values)
     if (!ok)
         throw refused(q.lastError());
     return q;
+}
+
+// Data-changing statements with values, prepared once for the connection's life: preparing a
+// statement on a table with triggers compiles the triggers too (on SQLite several times the
+// cost of running it), and a server prepares each statement in a round trip of its own. Kept
+// on the heap so that nothing outlives the connection at exit; emptied when it closes.
+QHash<QString, QSqlQuery>& preparedWrites()
+{
+    static auto* statements = new QHash<QString, QSqlQuery>;
+    return *statements;
 }
 
 // Points a QSqlDatabase at the settings' database.
@@ -251,6 +264,7 @@ QString Database::describeOpen()
 
 void Database::close()
 {
+    preparedWrites().clear();
     if (QSqlDatabase::contains(ConnectionName)) {
         {
             QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
@@ -293,6 +307,23 @@ void Database::createSchema()
         RunScratchSql(sql);
     RunScratchSql(QStringLiteral("insert into schema_version (version) values (?)"),
                   {Schema::Version});
+}
+
+void Database::upgradeSchema()
+{
+    const int version = schemaVersion();
+    if (version <= 0 || version >= Schema::Version)
+        return;
+    Transaction t;
+    for (const QString& sql : Schema::upgradeStatements(version, g_backend))
+        RunScratchSql(sql);
+    if (version < 2) {
+        Summary::rebuild();
+        NameIndex::rebuild();
+    }
+    RunScratchSql(QStringLiteral("insert into schema_version (version) values (?)"),
+                  {Schema::Version});
+    t.commit();
 }
 
 int Database::schemaVersion()
@@ -407,7 +438,33 @@ bool ExecQuerySql(const QString& sql, const QVariantList& values)
 
 int RunScratchSql(const QString& sql, const QVariantList& values)
 {
-    return run(sql, values).numRowsAffected();
+    if (values.isEmpty())
+        return run(sql, values).numRowsAffected();
+    QSqlDatabase db = Database::connection();
+    if (!db.isOpen())
+        throw DatabaseError(QStringLiteral("数据库未连接"));
+    QHash<QString, QSqlQuery>& kept = preparedWrites();
+    auto it = kept.find(sql);
+    if (it == kept.end()) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            throw refused(q.lastError());
+        if (kept.size() >= 256) // a bound on what statements built at run time can add
+            kept.clear();
+        it = kept.insert(sql, q);
+    }
+    QSqlQuery& q = *it;
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
+    if (!q.exec()) {
+        const DatabaseError error = refused(q.lastError());
+        q.finish();
+        throw error;
+    }
+    const int changed = q.numRowsAffected();
+    q.finish(); // done with: holds nothing until it runs again
+    return changed;
 }
 
 qint64 InsertReturningId(const QString& sql, const QVariantList& values, const QString& idColumn)

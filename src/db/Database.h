@@ -86,6 +86,11 @@ void useWriteAheadLog();
 void createSchema();
 // The schema version stored in the database, 0 when there is none.
 int schemaVersion();
+// Brings a database made by an earlier version of the program up to this one in one
+// transaction: what it lacks is created and the tables kept by triggers are filled from the
+// rows already there. Nothing happens to a current database. Failures throw DatabaseError and
+// leave it as it was.
+void upgradeSchema();
 
 // How a transaction begins. Writes: SQLite takes the write lock at the start (BEGIN IMMEDIATE),
 // waiting up to the busy timeout for another program's writer, so that a transaction never

@@ -115,6 +115,13 @@ DatabaseCopy::copyFrom(const ConnectionSettings& sourceSettings,
                     QueryScalar(QStringLiteral("select count(*) from ") + table).toLongLong();
                 counts << c;
             }
+            // the tables were made by this version (and the summaries filled as the rows came
+            // in), whatever version the source was made by
+            RunScratchSql(QStringLiteral("delete from schema_version where version < ?"),
+                          {Schema::Version});
+            if (QueryScalar(QStringLiteral("select count(*) from schema_version")).toInt() == 0)
+                RunScratchSql(QStringLiteral("insert into schema_version (version) values (?)"),
+                              {Schema::Version});
             // the server hands out keys after every one the file ever gave out, so a key of a
             // deleted row never comes back
             if (Database::backend() == Backend::Postgres) {

@@ -1,5 +1,8 @@
 #include "db/Schema.h"
 
+#include "db/NameIndex.h"
+#include "db/Summary.h"
+
 namespace {
 ColumnDef id(const char* n)
 {
@@ -89,7 +92,9 @@ QList<TableDef> build()
                   personColumns(true),
                   {index("grxx_gmsfhm", {QStringLiteral("gmsfhm")}),
                    index("grxx_dwid", {QStringLiteral("dwid")}),
-                   index("grxx_xm", {QStringLiteral("xm")})}};
+                   // the name lookups, and the person list sorted by name (ties by the key,
+                   // walked either way)
+                   index("grxx_xm", {QStringLiteral("xm"), QStringLiteral("idbh")})}};
 
     QList<ColumnDef> bak{integer("xtnd")};
     bak << personColumns(false);
@@ -140,10 +145,15 @@ QList<TableDef> build()
                    datetime("sj"),      text("sfyjs", 2, "'否'"), text("sfycx", 2, "'否'")},
                   {index("zyzz_person",
                          {QStringLiteral("grbh"), QStringLiteral("ybnd"), QStringLiteral("fylx")}),
-                   index("zyzz_sj", {QStringLiteral("sj")}),
+                   // the date ranges of the queries; these and the next ones, each ending in the
+                   // key, also give the lists sorted by their column without a sort
+                   index("zyzz_sj", {QStringLiteral("sj"), QStringLiteral("lsh")}),
                    // the unit criterion of the queries, within their date range
                    index("zyzz_dwbh", {QStringLiteral("dwbh"), QStringLiteral("sj")}),
-                   index("zyzz_rysj", {QStringLiteral("rysj")}),
+                   index("zyzz_rysj", {QStringLiteral("rysj"), QStringLiteral("lsh")}),
+                   index("zyzz_xm", {QStringLiteral("xm"), QStringLiteral("lsh")}),
+                   index("zyzz_ylfy", {QStringLiteral("ylfy"), QStringLiteral("lsh")}),
+                   index("zyzz_bxfy", {QStringLiteral("bxfy"), QStringLiteral("lsh")}),
                    // a person's vouchers of an expense date: the duplicate-claim test
                    index("zyzz_grbh_rysj", {QStringLiteral("grbh"), QStringLiteral("rysj")})}};
 
@@ -176,7 +186,11 @@ QList<TableDef> build()
                    text("sfyjs", 2, "'否'"),
                    text("sfycx", 2, "'否'")},
                   {index("mzzz_grbh", {QStringLiteral("grbh"), QStringLiteral("ybnd")}),
-                   index("mzzz_sj", {QStringLiteral("sj")}),
+                   // the date ranges, and with the next ones the sorted lists (as on zyzz)
+                   index("mzzz_sj", {QStringLiteral("sj"), QStringLiteral("lsh")}),
+                   index("mzzz_xm", {QStringLiteral("xm"), QStringLiteral("lsh")}),
+                   index("mzzz_ylfy", {QStringLiteral("ylfy"), QStringLiteral("lsh")}),
+                   index("mzzz_bxfy", {QStringLiteral("bxfy"), QStringLiteral("lsh")}),
                    index("mzzz_dwbh", {QStringLiteral("dwbh"), QStringLiteral("sj")}),
                    index("mzzz_grbh_mzsj", {QStringLiteral("grbh"), QStringLiteral("mzsj")})}};
 
@@ -242,7 +256,30 @@ QString columnSql(const ColumnDef& c, Backend b)
         sql += QStringLiteral(" check (%1)").arg(check);
     return sql;
 }
+QStringList indexStatements(const TableDef& t, bool whereMissing)
+{
+    QStringList out;
+    for (const auto& i : t.indexes)
+        out << QStringLiteral("create %1index %2%3 on %4 (%5)")
+                   .arg(i.unique ? QStringLiteral("unique ") : QString(),
+                        whereMissing ? QStringLiteral("if not exists ") : QString(), i.name,
+                        t.name, i.columns.join(QStringLiteral(", ")));
+    return out;
+}
 } // namespace
+
+QStringList Schema::upgradeStatements(int fromVersion, Backend backend)
+{
+    QStringList out;
+    if (fromVersion >= Version)
+        return out;
+    // indexes added since (those already there stay), then what version 2 keeps by triggers
+    for (const auto& t : tables())
+        out << indexStatements(t, true);
+    if (fromVersion < 2)
+        out << Summary::createStatements(backend) << NameIndex::createStatements(backend);
+    return out;
+}
 
 const ColumnDef* TableDef::column(const QString& n) const
 {
@@ -274,11 +311,9 @@ QStringList Schema::createStatements(Backend backend)
         for (const auto& c : t.columns)
             cols << columnSql(c, backend);
         out << QStringLiteral("create table %1 (%2)").arg(t.name, cols.join(QStringLiteral(", ")));
-        for (const auto& i : t.indexes)
-            out << QStringLiteral("create %1index %2 on %3 (%4)")
-                       .arg(i.unique ? QStringLiteral("unique ") : QString(), i.name, t.name,
-                            i.columns.join(QStringLiteral(", ")));
+        out << indexStatements(t, false);
     }
+    out << Summary::createStatements(backend) << NameIndex::createStatements(backend);
     out << QStringLiteral("create table schema_version (version integer not null)");
     return out;
 }

@@ -53,12 +53,16 @@ enum class Backend
 };
 
 namespace Schema {
-constexpr int Version = 1;
+// 2: the voucher summaries and the name index kept by triggers.
+constexpr int Version = 2;
 
 const QList<TableDef>& tables();
 const TableDef* table(const QString& name);
 // CREATE TABLE and CREATE INDEX statements for the backend, in order.
 QStringList createStatements(Backend backend);
+// The statements that bring a database of an earlier version to this one (what it lacks is
+// created; the tables kept by triggers are then filled by Database::upgradeSchema).
+QStringList upgradeStatements(int fromVersion, Backend backend);
 // The scale factor of a decimal column (100 for money), 1 for other columns.
 qint64 scaleFactor(const ColumnDef& column);
 } // namespace Schema

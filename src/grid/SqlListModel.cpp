@@ -8,6 +8,7 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 GridColumn make(const char* f, const char* t, GridColumn::Kind kind, int w)
@@ -126,6 +127,13 @@ GridColumn GridColumn::withCentredCells() const
     return c;
 }
 
+GridColumn GridColumn::withSortIndex() const
+{
+    GridColumn c = *this;
+    c.sortIndexed = true;
+    return c;
+}
+
 GridColumn GridColumn::withFooterText(const char* text) const
 {
     GridColumn c = *this;
@@ -156,8 +164,10 @@ QString GridColumn::displayText(const QVariant& v) const
 SqlListModel::SqlListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void SqlListModel::setQuery(const QString& sql, const QVariantList& values,
-                            const QList<GridColumn>& columns, const QString& keyOrder)
+                            const QList<GridColumn>& columns, const QString& keyOrder,
+                            const ListTotals& totals)
 {
+    m_totals = totals;
     const auto [statement, designed] = splitDesignedOrder(sql);
     m_sql = statement;
     m_designedOrder = designed;
@@ -176,34 +186,66 @@ void SqlListModel::refresh()
 void SqlListModel::reload()
 {
     beginResetModel();
-    m_windows.clear();
-    m_recent.clear();
-    m_sortedKeys.reset();
-    m_keysUnusable = false;
+    clearWindows();
     m_sums.clear();
     m_total = 0;
     if (!m_sql.isEmpty()) {
         try {
-            // Count and sums over the whole result, in one statement.
-            QStringList aggregates{QStringLiteral("count(*)")};
-            for (const auto& c : m_columns)
-                aggregates << (c.footer == GridColumn::Footer::Sum
-                                   ? QStringLiteral("sum(%1)").arg(c.field)
-                                   : QStringLiteral("null"));
-            QSqlQuery q =
-                OpenQuerySql(QStringLiteral("select ") + aggregates.join(QStringLiteral(", ")) +
-                                 QStringLiteral(" from (") + m_sql + QStringLiteral(") list_all"),
-                             m_values);
-            if (q.next()) {
-                m_total = q.value(0).toInt();
-                for (int i = 0; i < m_columns.size(); ++i)
-                    m_sums << q.value(i + 1);
+            // The figures kept for the list when they cover every sum of its footer, else the
+            // count and sums over the whole result, in one statement.
+            const bool kept =
+                !m_totals.isEmpty() &&
+                std::all_of(m_columns.begin(), m_columns.end(), [this](const GridColumn& c) {
+                    return c.footer != GridColumn::Footer::Sum ||
+                           m_totals.fields.contains(c.field, Qt::CaseInsensitive);
+                });
+            if (kept) {
+                QSqlQuery q = OpenQuerySql(m_totals.sql, m_totals.values);
+                if (q.next()) {
+                    m_total = q.value(0).toInt();
+                    for (const auto& c : m_columns)
+                        m_sums << (c.footer == GridColumn::Footer::Sum
+                                       ? q.value(1 + int(m_totals.fields.indexOf(c.field)))
+                                       : QVariant());
+                }
+            } else {
+                QStringList aggregates{QStringLiteral("count(*)")};
+                for (const auto& c : m_columns)
+                    aggregates << (c.footer == GridColumn::Footer::Sum
+                                       ? QStringLiteral("sum(%1)").arg(c.field)
+                                       : QStringLiteral("null"));
+                QSqlQuery q = OpenQuerySql(QStringLiteral("select ") +
+                                               aggregates.join(QStringLiteral(", ")) +
+                                               QStringLiteral(" from (") + m_sql +
+                                               QStringLiteral(") list_all"),
+                                           m_values);
+                if (q.next()) {
+                    m_total = q.value(0).toInt();
+                    for (int i = 0; i < m_columns.size(); ++i)
+                        m_sums << q.value(i + 1);
+                }
             }
         } catch (...) {
             endResetModel();
             throw;
         }
     }
+    endResetModel();
+}
+
+void SqlListModel::clearWindows()
+{
+    m_windows.clear();
+    m_recent.clear();
+    m_sortedKeys.reset();
+    m_keysUnusable = false;
+    m_nullRows.reset();
+}
+
+void SqlListModel::reorder()
+{
+    beginResetModel();
+    clearWindows();
     endResetModel();
 }
 
@@ -239,9 +281,19 @@ const QVariantList* SqlListModel::rowAt(int row) const
     return at < it->size() ? &it->at(at) : nullptr; // rows may have vanished meanwhile
 }
 
+const QVariantList* SqlListModel::heldRow(int row) const
+{
+    const auto it = m_windows.constFind(row / PageSize);
+    if (it == m_windows.cend())
+        return nullptr;
+    const int at = row % PageSize;
+    return at < it->size() ? &it->at(at) : nullptr;
+}
+
 const QList<qint64>* SqlListModel::sortedKeys() const
 {
-    if (m_sortColumn < 0 || m_keysUnusable || !isIdentifier(m_keyOrder))
+    if (m_sortColumn < 0 || m_columns.at(m_sortColumn).sortIndexed || m_keysUnusable ||
+        !isIdentifier(m_keyOrder))
         return nullptr;
     if (!m_sortedKeys) {
         QList<qint64> keys;
@@ -303,52 +355,213 @@ QList<QVariantList> SqlListModel::readWindow(int first, int count) const
 {
     if (const QList<qint64>* keys = sortedKeys())
         return readWindowByKeys(keys->mid(first, count));
-    const int window = first / PageSize;
-    QString where;
+    QList<QVariantList> rows;
+    rows.reserve(count);
+    for (const WindowRead& read : windowReads(first, count)) {
+        QSqlQuery q = OpenQuerySql(read.sql, read.values);
+        QList<QVariantList> part;
+        readRows(q, [&part](const QVariantList& row) {
+            part << row;
+            return true;
+        });
+        if (read.backwards)
+            std::reverse(part.begin(), part.end());
+        rows << part;
+    }
+    return rows;
+}
+
+QString SqlListModel::indexedOrderField() const
+{
+    const QString key = termField(m_keyOrder.section(QLatin1Char(','), 0, 0));
+    if (key.isEmpty())
+        return {};
+    if (m_sortColumn >= 0)
+        return m_columns.at(m_sortColumn).sortIndexed ? m_columns.at(m_sortColumn).field
+                                                      : QString();
+    // not sorted: the key's index (the table's own key) orders it when nothing comes before it
+    return termField(orderTerms().value(0)).compare(key, Qt::CaseInsensitive) == 0 ? key
+                                                                                   : QString();
+}
+
+bool SqlListModel::walksIndex() const
+{
+    return m_total > m_walkRows && !indexedOrderField().isEmpty();
+}
+
+int SqlListModel::nullRows() const
+{
+    if (!m_nullRows)
+        m_nullRows = QueryScalar(QStringLiteral("select count(*) from (") + m_sql +
+                                     QStringLiteral(") list_nulls where ") +
+                                     m_columns.at(m_sortColumn).field + QStringLiteral(" is null"),
+                                 m_values)
+                         .toInt();
+    return *m_nullRows;
+}
+
+QList<SqlListModel::Run> SqlListModel::runs() const
+{
+    // A key is never NULL; the sorted column's NULLs are read apart, off the same index by
+    // equality, so that a range on the column may lead the walk over the others.
+    if (!walksIndex() || m_sortColumn < 0)
+        return {{QString(), m_total, false}};
+    const QString field = m_columns.at(m_sortColumn).field;
+    const int nulls = std::min(nullRows(), m_total);
+    const Run values{field + QStringLiteral(" is not null"), m_total - nulls, false};
+    const Run empty{field + QStringLiteral(" is null"), nulls, true};
+    // NULLs sort as the smallest values on SQLite and as the largest on PostgreSQL
+    const bool nullsFirst =
+        (m_sortOrder == Qt::AscendingOrder) != (Database::backend() == Backend::Postgres);
+    return nullsFirst ? QList<Run>{empty, values} : QList<Run>{values, empty};
+}
+
+QList<SqlListModel::WindowRead> SqlListModel::windowReads(int first, int count) const
+{
+    QList<WindowRead> reads;
+    int start = 0;
+    for (const Run& run : runs()) {
+        const int from = std::max(first, start);
+        const int to = std::min(first + count, start + run.size);
+        if (from < to)
+            reads << runRead(run, start, from, to);
+        start += run.size;
+    }
+    return reads;
+}
+
+namespace {
+// A range on an index's leading field. SQLite without STAT4 statistics guesses the rows of a
+// range on any column alike, and so sorts the rows a filter's index finds rather than walk the
+// order's index past rows the filter drops, however many rows the filter keeps; the list knows
+// better (its result is large), and says so by the range's likelihood. PostgreSQL plans by its
+// own statistics.
+QString indexRange(const QString& field, const char* comparison)
+{
+    const QString range =
+        field + QLatin1Char(' ') + QLatin1String(comparison) + QStringLiteral(" ?");
+    return Database::backend() == Backend::Sqlite
+               ? QStringLiteral("likelihood(") + range + QStringLiteral(", 0.01)")
+               : range;
+}
+
+// The smallest value a column of the kind holds, for a range that keeps every value.
+QVariant lowest(GridColumn::Kind kind)
+{
+    switch (kind) {
+    case GridColumn::Kind::Text:
+    case GridColumn::Kind::Date:
+        return QStringLiteral("");
+    case GridColumn::Kind::Float:
+        return -std::numeric_limits<double>::infinity();
+    case GridColumn::Kind::Integer:
+    case GridColumn::Kind::Money:
+    case GridColumn::Kind::Ratio:
+        break;
+    }
+    return std::numeric_limits<qint64>::min();
+}
+} // namespace
+
+QString SqlListModel::walkHint(QVariantList& values) const
+{
+    if (Database::backend() != Backend::Sqlite)
+        return {};
+    const QString field = indexedOrderField();
+    const int column = columnOf(field);
+    values << lowest(column >= 0 ? m_columns.at(column).kind : GridColumn::Kind::Integer);
+    return indexRange(field, ">=");
+}
+
+std::optional<QVariantList> SqlListModel::orderValuesAt(const Run& run, int offset,
+                                                        bool backwards) const
+{
+    QStringList fields;
+    for (const QString& term : orderTerms())
+        fields << termField(term);
+    QStringList where;
+    if (!run.where.isEmpty())
+        where << run.where;
     QVariantList values = m_values;
-    bool backwards = false;
+    const QString hint = walkHint(values);
+    if (!hint.isEmpty())
+        where << hint;
+    values << offset;
+    QSqlQuery q = OpenQuerySql(
+        QStringLiteral("select ") + fields.join(QStringLiteral(", ")) + QStringLiteral(" from (") +
+            m_sql + QStringLiteral(") list_page") +
+            (where.isEmpty() ? QString()
+                             : QStringLiteral(" where ") + where.join(QStringLiteral(" and "))) +
+            QStringLiteral(" order by ") + (backwards ? reversedOrderClause() : orderClause()) +
+            QStringLiteral(" limit 1 offset ?"),
+        values);
+    if (!q.next())
+        return std::nullopt;
+    QVariantList row(m_columns.size());
+    for (int i = 0; i < fields.size(); ++i)
+        row[columnOf(fields.at(i))] = q.value(i);
+    return row;
+}
+
+SqlListModel::WindowRead SqlListModel::runRead(const Run& run, int start, int from, int to) const
+{
+    const int count = to - from;
+    WindowRead read;
+    QStringList where;
+    if (!run.where.isEmpty())
+        where << run.where;
+    QVariantList values = m_values;
     int offset = 0;
-    // Scrolling on from a window held: the rows after its last row (or before the first row of
-    // the window after it), found by their sort values, so that the database reads only as far
+    const bool walk = walksIndex() && !run.nulls;
+    // Scrolling on from a row held just before the rows (or just after them) in the same run:
+    // the rows beyond it, found by their sort values, so that the database reads only as far
     // as the window. This needs a key that breaks every tie.
-    const auto before = m_windows.constFind(window - 1);
-    const auto after = m_windows.constFind(window + 1);
+    const QVariantList* before = from > start ? heldRow(from - 1) : nullptr;
+    const QVariantList* after = to < start + run.size ? heldRow(to) : nullptr;
     const QStringList terms = orderTerms();
     const bool keyset = !m_keyOrder.isEmpty() &&
                         std::all_of(terms.begin(), terms.end(), [this](const QString& term) {
                             return columnOf(termField(term)) >= 0;
                         });
-    if (keyset && before != m_windows.cend() && before->size() == PageSize) {
-        where = keysetCondition(before->last(), values);
-    } else if (keyset && after != m_windows.cend() && !after->isEmpty()) {
-        where = keysetCondition(after->first(), values, true);
-        backwards = true;
+    std::optional<QVariantList> boundary; // the row the window follows in the reading order
+    if (keyset && (before || after)) {
+        read.backwards = !before;
+        boundary = before ? *before : *after;
     } else {
-        // A jump: LIMIT/OFFSET, the back half of the list read in reverse order from its end,
+        // A jump: LIMIT/OFFSET, the back half of the run read in reverse order from its end,
         // so that the database never walks past more than half of the sorted rows.
-        backwards = first + count / 2 > m_total / 2;
-        offset = backwards ? m_total - first - count : first;
+        const int at = from - start;
+        read.backwards = at + count / 2 > run.size / 2;
+        offset = read.backwards ? run.size - at - count : at;
+        // Off an index, the walk to the window reads only the sort values of the rows it
+        // passes (the index alone when the filter needs nothing else) up to the row the window
+        // follows; the window is then read from there.
+        if (walk && keyset && offset > 0) {
+            boundary = orderValuesAt(run, offset - 1, read.backwards);
+            if (boundary)
+                offset = 0;
+        }
     }
-    const QString sql = QStringLiteral("select * from (") + m_sql + QStringLiteral(") list_page") +
-                        (where.isEmpty() ? QString() : QStringLiteral(" where ") + where) +
-                        QStringLiteral(" order by ") +
-                        (backwards ? reversedOrderClause() : orderClause()) +
-                        QStringLiteral(" limit ? offset ?");
+    if (boundary) {
+        where << keysetCondition(*boundary, values, read.backwards, walk);
+    } else if (walk) {
+        const QString hint = walkHint(values);
+        if (!hint.isEmpty())
+            where << hint;
+    }
+    read.sql = QStringLiteral("select * from (") + m_sql + QStringLiteral(") list_page") +
+               (where.isEmpty() ? QString()
+                                : QStringLiteral(" where ") + where.join(QStringLiteral(" and "))) +
+               QStringLiteral(" order by ") +
+               (read.backwards ? reversedOrderClause() : orderClause()) +
+               QStringLiteral(" limit ? offset ?");
     values << count << offset;
-    QSqlQuery q = OpenQuerySql(sql, values);
-    QList<QVariantList> rows;
-    rows.reserve(count);
-    readRows(q, [&rows](const QVariantList& row) {
-        rows << row;
-        return true;
-    });
-    if (backwards)
-        std::reverse(rows.begin(), rows.end());
-    return rows;
+    read.values = values;
+    return read;
 }
 
 QString SqlListModel::keysetCondition(const QVariantList& boundary, QVariantList& values,
-                                      bool beforeIt) const
+                                      bool beforeIt, bool seek) const
 {
     // Rows after (or before) the boundary row in the shown order: for the order terms
     // t1..tn, (t1 beyond v1) or (t1 = v1 and t2 beyond v2) or ... NULLs sort as the smallest
@@ -357,6 +570,8 @@ QString SqlListModel::keysetCondition(const QVariantList& boundary, QVariantList
     QStringList alternatives;
     QStringList equalSoFar;
     QVariantList equalValues;
+    QString start; // seek: the range on the first field that starts the walk at the boundary
+    const qsizetype startAt = values.size();
     for (const QString& term : orderTerms()) {
         const QStringList words = term.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         const QString field = words.value(0);
@@ -368,6 +583,10 @@ QString SqlListModel::keysetCondition(const QVariantList& boundary, QVariantList
                          words.last().compare(QLatin1String("desc"), Qt::CaseInsensitive) != 0;
         if (beforeIt)
             ascending = !ascending;
+        if (seek && equalSoFar.isEmpty() && !v.isNull()) {
+            start = indexRange(field, ascending ? ">=" : "<=");
+            values.insert(startAt, v);
+        }
         const bool nullsLast = ascending == nullsLargest;
         QString beyond;
         QVariantList beyondValues;
@@ -394,17 +613,17 @@ QString SqlListModel::keysetCondition(const QVariantList& boundary, QVariantList
             equalValues << v;
         }
     }
-    return alternatives.isEmpty()
-               ? QStringLiteral("1 = 0")
-               : QStringLiteral("(") + alternatives.join(QStringLiteral(" or ")) +
-                     QStringLiteral(")");
+    if (alternatives.isEmpty())
+        return QStringLiteral("1 = 0");
+    return (start.isEmpty() ? QString() : start + QStringLiteral(" and ")) + QStringLiteral("(") +
+           alternatives.join(QStringLiteral(" or ")) + QStringLiteral(")");
 }
 
 QStringList SqlListModel::orderTerms() const
 {
     // A total order, so that windows neither repeat nor skip rows: the sorted column first,
-    // then the designed order, then the key (or every other column) to break ties. A field
-    // already ordered by is not repeated.
+    // then the designed order, then the key (or every other column) to break ties; a column an
+    // index orders is followed by the key alone. A field already ordered by is not repeated.
     QStringList order;
     QStringList fields;
     auto add = [&](const QString& term) {
@@ -414,9 +633,19 @@ QStringList SqlListModel::orderTerms() const
         fields << field;
         order << term.trimmed();
     };
-    if (m_sortColumn >= 0)
-        add(m_columns.at(m_sortColumn).field +
-            (m_sortOrder == Qt::AscendingOrder ? QStringLiteral(" asc") : QStringLiteral(" desc")));
+    if (m_sortColumn >= 0) {
+        const GridColumn& sorted = m_columns.at(m_sortColumn);
+        const QString direction =
+            m_sortOrder == Qt::AscendingOrder ? QStringLiteral(" asc") : QStringLiteral(" desc");
+        add(sorted.field + direction);
+        // The index (column, key) gives the column's ties in key order, in the column's
+        // direction whichever way it is walked.
+        if (sorted.sortIndexed && !m_keyOrder.isEmpty()) {
+            for (const QString& term : m_keyOrder.split(QLatin1Char(',')))
+                add(termField(term) + direction);
+            return order;
+        }
+    }
     for (const QString& term : m_designedOrder)
         add(term);
     if (!m_keyOrder.isEmpty()) {
@@ -436,9 +665,14 @@ QString SqlListModel::orderClause() const
 
 QString SqlListModel::reversedOrderClause() const
 {
+    return reversedOrder(orderClause());
+}
+
+QString SqlListModel::reversedOrder(const QString& clause)
+{
     // Each direction turned round; NULLs follow, as both databases place them by direction.
     QStringList reversed;
-    for (const QString& term : orderTerms()) {
+    for (const QString& term : clause.split(QLatin1Char(','))) {
         QStringList words = term.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         const QString last = words.size() > 1 ? words.last().toLower() : QString();
         if (last == QLatin1String("desc") || last == QLatin1String("asc"))
@@ -559,12 +793,12 @@ void SqlListModel::sort(int column, Qt::SortOrder order)
         return;
     m_sortColumn = column;
     m_sortOrder = order;
-    reload();
+    reorder();
 }
 
 void SqlListModel::clearSort()
 {
     m_sortColumn = -1;
     m_sortOrder = Qt::AscendingOrder;
-    reload();
+    reorder();
 }

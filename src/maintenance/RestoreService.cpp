@@ -82,7 +82,7 @@ QString checkOpenBackup()
         const int version = Database::schemaVersion();
         if (version == 0)
             return QStringLiteral("备份文件不是本系统的数据库，没有恢复");
-        if (version != Schema::Version)
+        if (version > Schema::Version)
             return QStringLiteral("备份文件的数据库版本为%1，本程序的数据库版本为%2，无法恢复")
                 .arg(version)
                 .arg(Schema::Version);
@@ -123,6 +123,8 @@ Result finish(const QString& backupFile, const QString& savedCurrent)
     r.savedCurrent = savedCurrent;
     const QFileInfo file(backupFile);
     try {
+        // a backup made by an earlier version gets what this version keeps besides its rows
+        Database::upgradeSchema();
         YearParameterService::readIntoContext();
         r.year = QueryScalar(QStringLiteral("select xtnd from gdxtcs")).toInt();
         for (const VoucherKind kind : {VoucherKind::General, VoucherKind::Outpatient})
@@ -366,7 +368,8 @@ QStringList serverSessions(const QString& database)
 // end this reading would not find.
 struct DumpReading
 {
-    char quote = 0; // ' or " while a quoted text or name goes on
+    char quote = 0;     // ' or " while a quoted text or name goes on
+    QByteArray dollar;  // "$tag$" while a dollar-quoted text goes on (a function's body)
     bool unfinished = false;
 
     bool read(const QByteArray& line)
@@ -375,14 +378,34 @@ struct DumpReading
             const char c = line.at(i);
             if (c == '\\')
                 return false;
+            if (!dollar.isEmpty()) {
+                if (line.mid(i, dollar.size()) == dollar) {
+                    i += int(dollar.size()) - 1;
+                    dollar.clear();
+                }
+                continue;
+            }
             if (quote) {
                 quote = c == quote ? 0 : quote;
                 continue;
             }
             if (c == '-' && line.mid(i, 2) == "--")
                 break;
-            if (c == '$')
-                return false;
+            if (c == '$') {
+                // only the opening of a dollar-quoted text: $$ or $tag$
+                int j = i + 1;
+                while (j < line.size() && (QChar::isLetterOrNumber(uchar(line.at(j))) ||
+                                           line.at(j) == '_'))
+                    ++j;
+                const bool tagged = j > i + 1;
+                if (j >= line.size() || line.at(j) != '$' ||
+                    (tagged && QChar::isDigit(uchar(line.at(i + 1)))))
+                    return false;
+                dollar = line.mid(i, j - i + 1);
+                unfinished = true;
+                i = j;
+                continue;
+            }
             if (c == ';')
                 unfinished = false;
             else if (!QChar::isSpace(uchar(c)))
@@ -392,7 +415,7 @@ struct DumpReading
         }
         return true;
     }
-    bool betweenStatements() const { return !quote && !unfinished; }
+    bool betweenStatements() const { return !quote && dollar.isEmpty() && !unfinished; }
 };
 
 // A plain dump written by pg_dump, whole, with no psql command in it but the \restrict and

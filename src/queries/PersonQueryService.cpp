@@ -1,7 +1,8 @@
 #include "queries/PersonQueryService.h"
 
 #include "db/Database.h"
-#include "db/SqlLike.h"
+#include "db/NameIndex.h"
+#include "db/Summary.h"
 
 #include <QSqlQuery>
 
@@ -9,6 +10,16 @@ namespace {
 const QString Select = QStringLiteral(
     "select idbh, xm, rylb, gmsfhm, zgsf, xb, cssj, gzsj, txsj, mzylfylj, mzylzflj, mzzffy, mzlj, "
     "mzzfje, zyylfylj, zyylzflj, zyzffy, zylj, zyzfje, sfzf, zfyy from grxx");
+
+// The footer from the persons' summary over the groups matching `where` (on its columns dwid,
+// rylb and zgsf).
+ListTotals totalsOf(const QString& where, const QVariantList& values)
+{
+    const QStringList sums = Summary::sumColumnsOf(Summary::Persons);
+    return {Summary::footerSql({Summary::groupsPart(Summary::Persons, sums, where)},
+                               int(sums.size())),
+            values, sums};
+}
 
 // A whole number typed in a number box (surrounding spaces allowed); nothing otherwise.
 std::optional<qint64> wholeNumber(const QString& typed)
@@ -21,9 +32,10 @@ std::optional<qint64> wholeNumber(const QString& typed)
 
 const QList<GridColumn>& PersonQueryService::columns()
 {
+    // the key idbh and grxx_xm (xm, idbh) order the list sorted by these without a sort
     static const QList<GridColumn> list{
-        GridColumn::integer("idbh", "编号", 60).withFooterText("合计："),
-        GridColumn::text("xm", "姓名", 70).withCount(),
+        GridColumn::integer("idbh", "编号", 60).withFooterText("合计：").withSortIndex(),
+        GridColumn::text("xm", "姓名", 70).withCount().withSortIndex(),
         GridColumn::text("rylb", "人员类别", 70),
         GridColumn::text("gmsfhm", "身份证号", 150),
         GridColumn::text("zgsf", "职位", 70),
@@ -48,23 +60,28 @@ const QList<GridColumn>& PersonQueryService::columns()
 
 PersonQueryService::ListQuery PersonQueryService::none()
 {
-    return {Select + QStringLiteral(" where 1 = 0"), {}, 0};
+    return {Select + QStringLiteral(" where 1 = 0"), {}, 0, {}};
 }
 
 PersonQueryService::ListQuery PersonQueryService::all()
 {
-    return {Select, {}, 0};
+    return {Select, {}, 0, totalsOf(QString(), {})};
 }
 
 PersonQueryService::ListQuery PersonQueryService::byUnit(qint64 unit)
 {
-    return {Select + QStringLiteral(" where dwid = ?"), {unit}, unit};
+    return {Select + QStringLiteral(" where dwid = ?"), {unit}, unit,
+            totalsOf(QStringLiteral("h.dwid = ?"), {unit})};
 }
 
 std::optional<PersonQueryService::ListQuery> PersonQueryService::byCriteria(const Criteria& c,
                                                                             ServiceOutcome* refusal)
 {
-    ListQuery q{Select + QStringLiteral(" where 1 = 1"), {}, 0};
+    ListQuery q{Select + QStringLiteral(" where 1 = 1"), {}, 0, {}};
+    // the criteria the persons' summary has, for the footer
+    QStringList grouped;
+    QVariantList groupedValues;
+    bool summarised = true;
     if (!c.number.isEmpty()) {
         const auto n = wholeNumber(c.number);
         if (!n) {
@@ -75,6 +92,7 @@ std::optional<PersonQueryService::ListQuery> PersonQueryService::byCriteria(cons
         }
         q.sql += QStringLiteral(" and idbh = ?");
         q.values << *n;
+        summarised = false;
     }
     if (!c.unitNumber.isEmpty()) {
         const auto n = wholeNumber(c.unitNumber);
@@ -87,20 +105,30 @@ std::optional<PersonQueryService::ListQuery> PersonQueryService::byCriteria(cons
         q.sql += QStringLiteral(" and dwid = ?");
         q.values << *n;
         q.unit = *n;
+        grouped << QStringLiteral("h.dwid = ?");
+        groupedValues << *n;
     }
     // texts are taken as typed
     if (!c.name.isEmpty()) {
-        q.sql += QStringLiteral(" and ") + SqlLike::containsClause(QStringLiteral("xm"));
-        q.values << SqlLike::containsValue(c.name);
+        q.sql += QStringLiteral(" and ") +
+                 NameIndex::containsClause(NameIndex::Source::Persons, QStringLiteral("idbh"),
+                                           QStringLiteral("xm"), c.name, q.values);
+        summarised = false;
     }
     if (!c.position.isEmpty()) {
         q.sql += QStringLiteral(" and zgsf = ?");
         q.values << c.position;
+        grouped << QStringLiteral("h.zgsf = ?");
+        groupedValues << c.position;
     }
     if (!c.category.isEmpty()) {
         q.sql += QStringLiteral(" and rylb = ?");
         q.values << c.category;
+        grouped << QStringLiteral("h.rylb = ?");
+        groupedValues << c.category;
     }
+    if (summarised)
+        q.totals = totalsOf(grouped.join(QStringLiteral(" and ")), groupedValues);
     return q;
 }
 

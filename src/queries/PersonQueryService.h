@@ -18,6 +18,8 @@ struct ListQuery
     QVariantList values;
     // The unit the list was made for, 0 when it spans every unit; it names the printout.
     qint64 unit = 0;
+    // the footer from the persons' summary, when the criteria allow it (see SqlListModel)
+    ListTotals totals;
 };
 
 // The criteria as typed. Empty boxes are left out; the two number boxes must hold whole

@@ -2,7 +2,9 @@
 
 #include "base/Clock.h"
 #include "db/Database.h"
+#include "db/NameIndex.h"
 #include "db/SqlLike.h"
+#include "db/Summary.h"
 
 #include <QSqlQuery>
 
@@ -48,13 +50,16 @@ QStringList texts(const QString& sql)
 
 const QList<GridColumn>& VoucherQueryService::columns(VoucherKind kind)
 {
+    // The columns marked withSortIndex are those an index of the header table orders with the
+    // key lsh breaking ties (the key itself, and the indexes on xm, rysj, ylfy, bxfy and sj that
+    // end in lsh), so that a list sorted by one of them reads its windows off the index.
     static const QList<GridColumn> general{
-        GridColumn::integer("lsh", "流水号", 70).withFooterText("合计："),
+        GridColumn::integer("lsh", "流水号", 70).withFooterText("合计：").withSortIndex(),
         GridColumn::integer("ybnd", "结算年度", 70),
         GridColumn::integer("grbh", "个人编号", 80).withCount(),
         GridColumn::text("fylx", "费用类型", 70),
         GridColumn::text("dwmc", "单位名称", 150),
-        GridColumn::text("xm", "姓名", 70),
+        GridColumn::text("xm", "姓名", 70).withSortIndex(),
         GridColumn::integer("gl", "工龄", 60),
         GridColumn::money("ywzf", "以往自付"),
         GridColumn::text("rylb", "人员类别", 80),
@@ -63,27 +68,29 @@ const QList<GridColumn>& VoucherQueryService::columns(VoucherKind kind)
         GridColumn::text("ryzd", "病情诊断", 150),
         GridColumn::text("ks", "科室", 80),
         GridColumn::text("ys", "医生", 70),
-        GridColumn::date("rysj", "费用时间", 90),
-        GridColumn::money("ylfy", "医疗费用", true),
+        GridColumn::date("rysj", "费用时间", 90).withSortIndex(),
+        GridColumn::money("ylfy", "医疗费用", true).withSortIndex(),
         GridColumn::money("ylzf", "乙类自付", true),
         GridColumn::money("zff", "比例自付", true),
-        GridColumn::money("bxfy", "报销费用", true),
+        GridColumn::money("bxfy", "报销费用", true).withSortIndex(),
         GridColumn::money("zfje", "自付金额", true),
         GridColumn::text("czy", "操作员", 70),
-        GridColumn::date("sj", "结算时间", 90),
+        GridColumn::date("sj", "结算时间", 90).withSortIndex(),
         GridColumn::text("sfyjs", "是否已结算", 70).withCentredCells(),
         GridColumn::text("sfycx", "是否已撤销", 70).withCentredCells()};
     static const QList<GridColumn> outpatient{
-        GridColumn::integer("lsh", "流水号", 70).withFooterText("合计："),
+        GridColumn::integer("lsh", "流水号", 70).withFooterText("合计：").withSortIndex(),
         GridColumn::integer("ybnd", "结算年度", 70),
-        GridColumn::integer("grbh", "个人编号", 80).withCount(), GridColumn::text("xm", "姓名", 70),
+        GridColumn::integer("grbh", "个人编号", 80).withCount(),
+        GridColumn::text("xm", "姓名", 70).withSortIndex(),
         GridColumn::text("gmsfzh", "身份证号", 150), GridColumn::text("dwmc", "单位名称", 150),
         GridColumn::text("rylb", "人员类别", 80), GridColumn::text("zgxm", "职位", 80),
         GridColumn::money("ywbx", "以往报销"), GridColumn::text("yymc", "医院名称", 150),
-        GridColumn::money("ylfy", "医疗费用", true), GridColumn::money("bxfy", "报销费用", true),
+        GridColumn::money("ylfy", "医疗费用", true).withSortIndex(),
+        GridColumn::money("bxfy", "报销费用", true).withSortIndex(),
         GridColumn::money("zffy", "自费费用", true), GridColumn::money("ylzf", "乙类自付", true),
         GridColumn::money("zff", "比例自费", true), GridColumn::text("czy", "操作员", 70),
-        GridColumn::date("sj", "结算时间", 90),
+        GridColumn::date("sj", "结算时间", 90).withSortIndex(),
         GridColumn::text("sfyjs", "是否已结算", 70).withCentredCells(),
         // cancelled outpatient vouchers are listed with the others: this tells them apart
         GridColumn::text("sfycx", "是否撤销", 70).withCentredCells()};
@@ -136,18 +143,17 @@ VoucherQueryService::search(VoucherKind kind, const VoucherCriteria& c, ServiceO
 {
     const bool general = kind == VoucherKind::General;
     const VoucherKindTraits& t = Traits(kind);
-    QStringList where;
-    QVariantList values;
-    // equality, or "contains" on the general screen
+    // The criteria other than the date, each an equality or a "contains" on one column: the
+    // list tests them on the vouchers, the footer on the summary when it has the column.
+    struct Condition
+    {
+        QString column;
+        QVariant value;
+        bool contains = false;
+    };
+    QList<Condition> conditions;
     auto match = [&](const char* column, const QString& text, bool contains) {
-        const QString field = QStringLiteral("a.") + QString::fromLatin1(column);
-        if (contains) {
-            where << SqlLike::containsClause(field);
-            values << SqlLike::containsValue(text);
-        } else {
-            where << field + QStringLiteral(" = ?");
-            values << text;
-        }
+        conditions.append({QString::fromLatin1(column), text, contains});
     };
     auto number = [&](const QString& text, const char* column, const char* message,
                       const char* field) {
@@ -160,27 +166,9 @@ VoucherQueryService::search(VoucherKind kind, const VoucherCriteria& c, ServiceO
                             PromptIcon::Information, QString::fromLatin1(field)};
             return false;
         }
-        where << QStringLiteral("a.") + QString::fromLatin1(column) + QStringLiteral(" = ?");
-        values << *n;
+        conditions.append({QString::fromLatin1(column), *n, false});
         return true;
     };
-
-    if (c.byDate) {
-        // whole days: from the start day up to, not including, the day after the end day
-        const QString lo = DateText::fromDate(c.from);
-        const QString hi = DateText::fromDate(c.to.addDays(1));
-        if (c.includeUnsettled) {
-            // an unsettled voucher has no settlement time: it is found by its expense date
-            where << QStringLiteral(
-                         "((a.sfyjs = ? and a.sj >= ? and a.sj < ?) or "
-                         "((a.sfyjs is null or a.sfyjs <> ?) and a.%1 >= ? and a.%1 < ?))")
-                         .arg(t.visitColumn);
-            values << Yes << lo << hi << Yes << lo << hi;
-        } else {
-            where << QStringLiteral("a.sj >= ? and a.sj < ?");
-            values << lo << hi;
-        }
-    }
     if (!number(c.personNumber, "grbh", "个人编号只能是数字！", "personNumber"))
         return std::nullopt;
     if (!c.name.trimmed().isEmpty())
@@ -189,10 +177,8 @@ VoucherQueryService::search(VoucherKind kind, const VoucherCriteria& c, ServiceO
         match("zgxm", c.position.trimmed(), false);
     if (!number(c.unitNumber, "dwbh", "单位编号只能是数字！", "unitNumber"))
         return std::nullopt;
-    if (c.unit) {
-        where << QStringLiteral("a.dwbh = ?");
-        values << *c.unit;
-    }
+    if (c.unit)
+        conditions.append({QStringLiteral("dwbh"), *c.unit, false});
     if (!c.hospital.trimmed().isEmpty())
         match("yymc", c.hospital.trimmed(), general);
     if (chosen(c.category))
@@ -203,18 +189,144 @@ VoucherQueryService::search(VoucherKind kind, const VoucherCriteria& c, ServiceO
         if (chosen(c.expenseType))
             match("fylx", c.expenseType.trimmed(), false);
     }
-    if (!c.includeUnsettled) {
-        where << QStringLiteral("a.sfyjs = ?");
-        values << Yes;
+    if (!c.includeUnsettled)
+        conditions.append({QStringLiteral("sfyjs"), Yes, false});
+    if (general)
+        conditions.append({QStringLiteral("sfycx"), c.cancelled ? Yes : No, false});
+
+    // A name is found through the name index, but one character over a short range by the
+    // dates alone: its many candidates would cost more than the range's own rows.
+    const bool nameByIndex =
+        c.name.trimmed().size() > 1 || !c.byDate || c.from.daysTo(c.to) > 62;
+    // The conditions on the table aliased `alias`, their values appended.
+    auto conditionsOn = [&](const QString& alias, QVariantList& values) {
+        QStringList where;
+        for (const Condition& k : conditions) {
+            const QString field = alias + QLatin1Char('.') + k.column;
+            if (k.column == QLatin1String("xm") && k.contains && nameByIndex) {
+                where << NameIndex::containsClause(NameIndex::Source::GeneralVouchers,
+                                                   alias + QStringLiteral(".lsh"), field,
+                                                   k.value.toString(), values);
+            } else if (k.contains) {
+                where << SqlLike::containsClause(field);
+                values << SqlLike::containsValue(k.value.toString());
+            } else {
+                where << field + QStringLiteral(" = ?");
+                values << k.value;
+            }
+        }
+        return where;
+    };
+    // Vouchers of whole days [lo, hi): a settled one by its settlement time, one not settled
+    // (when such are asked for) by its expense date. `walk` writes the settlement time so that
+    // the planner does not take its index (see below).
+    auto dateOn = [&](const QDate& lo, const QDate& hi, QVariantList& values, bool walk = false) {
+        const QString sj = walk ? QStringLiteral("(a.sj || '')") : QStringLiteral("a.sj");
+        const QString from = DateText::fromDate(lo);
+        const QString to = DateText::fromDate(hi);
+        if (c.includeUnsettled) {
+            const QString visit = walk ? QStringLiteral("(a.%1 || '')").arg(t.visitColumn)
+                                       : QStringLiteral("a.") + t.visitColumn;
+            values << Yes << from << to << Yes << from << to;
+            return QStringLiteral("((a.sfyjs = ? and %2 >= ? and %2 < ?) or "
+                                  "((a.sfyjs is null or a.sfyjs <> ?) and %1 >= ? and "
+                                  "%1 < ?))")
+                .arg(visit, sj);
+        }
+        values << from << to;
+        return QStringLiteral("%1 >= ? and %1 < ?").arg(sj);
+    };
+    const QString month = QStringLiteral("yyyy-MM");
+    const int summaryKind = general ? Summary::GeneralKind : Summary::OutpatientKind;
+    const QDate lo = c.from;
+    const QDate hi = c.to.addDays(1);
+
+    ListQuery out;
+    QStringList where;
+    if (c.byDate) {
+        // Debian's SQLite plans without statistics of value ranges: given a date range it
+        // walks the settlement-time index over the whole range and sorts what it found before
+        // the first window. Over more than two months the list walks the vouchers in serial
+        // order instead (the time written so that no index serves it), within the serial
+        // numbers the summary gives the range's months. PostgreSQL weighs the range by its
+        // statistics and is left to it.
+        const bool walk = Database::backend() == Backend::Sqlite && lo.daysTo(hi) > 62;
+        if (walk) {
+            // no group in those months: no voucher in the range (bounds 1 to 0)
+            const QString bound =
+                QStringLiteral("(select coalesce(%1(%2), %3) from ") + Summary::ByCriteria +
+                QStringLiteral(" where zl = ? and yf >= ? and yf <= ?)");
+            where << QStringLiteral("a.lsh >= ") + bound.arg("min", "minl", "1") +
+                         QStringLiteral(" and a.lsh <= ") + bound.arg("max", "maxl", "0");
+            for (int i = 0; i < 2; ++i)
+                out.values << summaryKind << lo.toString(month) << hi.addDays(-1).toString(month);
+        }
+        where << dateOn(lo, hi, out.values, walk);
     }
-    if (general) {
-        where << QStringLiteral("a.sfycx = ?");
-        values << (c.cancelled ? Yes : No);
-    }
-    QString sql = selectOf(kind);
+    where << conditionsOn(QStringLiteral("a"), out.values);
+    out.sql = selectOf(kind);
     if (!where.isEmpty())
-        sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
-    return ListQuery{sql, values};
+        out.sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
+
+    // The footer from the summary when every condition falls on its columns: by unit when the
+    // unit is asked for, else by the other criteria. The whole months of the range come from
+    // it, the days before and after them from the vouchers.
+    QString summary = Summary::ByCriteria;
+    for (const Condition& k : conditions)
+        if (k.column == QLatin1String("dwbh"))
+            summary = Summary::ByUnit;
+    const QStringList& columns = Summary::criteriaColumns(summary);
+    for (const Condition& k : conditions)
+        if (!columns.contains(k.column))
+            return out; // a name, a person number or a position: the footer sums the rows
+    const QStringList sums = Summary::sumColumnsOf(summary, summaryKind);
+    // a part's figures under the names the footer sums: n, s0, s1, ...
+    auto named = [&sums](const QString& count, const QString& alias) {
+        QStringList f{count + QStringLiteral(" as n")};
+        for (int i = 0; i < sums.size(); ++i)
+            f << QStringLiteral("%1.%2 as s%3").arg(alias, sums.at(i)).arg(i);
+        return f.join(QStringLiteral(", "));
+    };
+    QStringList parts;
+    QVariantList values;
+    auto rows = [&](const QDate& from, const QDate& to) {
+        QStringList w{dateOn(from, to, values)};
+        w << conditionsOn(QStringLiteral("a"), values);
+        parts << QStringLiteral("select %1 from %2 a where %3")
+                     .arg(named(QStringLiteral("1"), QStringLiteral("a")), t.headerTable,
+                          w.join(QStringLiteral(" and ")));
+    };
+    auto grouped = [&](const QDate& from, const QDate& to) {
+        QStringList w{QStringLiteral("h.zl = ?")};
+        values << summaryKind;
+        if (from.isValid()) {
+            w << QStringLiteral("h.yf >= ? and h.yf < ?");
+            values << from.toString(month) << to.toString(month);
+        }
+        w << conditionsOn(QStringLiteral("h"), values);
+        parts << Summary::groupsPart(summary, sums, w.join(QStringLiteral(" and ")));
+    };
+    if (!c.byDate) {
+        grouped({}, {});
+    } else {
+        const QDate firstWhole = lo.day() == 1 ? lo : QDate(lo.year(), lo.month(), 1).addMonths(1);
+        const QDate afterWhole(hi.year(), hi.month(), 1);
+        if (firstWhole < afterWhole) {
+            if (lo < firstWhole)
+                rows(lo, firstWhole);
+            grouped(firstWhole, afterWhole);
+            if (afterWhole < hi)
+                rows(afterWhole, hi);
+        } else if (lo < hi) {
+            rows(lo, hi);
+        }
+    }
+    if (parts.isEmpty())
+        return out;
+    out.totals.sql = Summary::footerSql(parts, int(sums.size()));
+    out.totals.values = values;
+    out.totals.fields = sums;
+    return out;
 }
 
 int VoucherQueryService::frozenColumns(VoucherKind kind)
@@ -241,13 +353,23 @@ ListPrintJob VoucherQueryService::printJob(VoucherKind kind, const QString& oper
 
 VoucherQueryService::ListQuery VoucherQueryService::all(VoucherKind kind)
 {
-    return {selectOf(kind), {}};
+    // every voucher of the kind: every group of the summary
+    const int summaryKind =
+        kind == VoucherKind::General ? Summary::GeneralKind : Summary::OutpatientKind;
+    const QStringList sums = Summary::sumColumnsOf(Summary::ByCriteria, summaryKind);
+    ListTotals totals{
+        Summary::footerSql({Summary::groupsPart(Summary::ByCriteria, sums,
+                                                QStringLiteral("h.zl = ?"))},
+                           int(sums.size())),
+        {summaryKind},
+        sums};
+    return {selectOf(kind), {}, totals};
 }
 
 VoucherQueryService::ListQuery VoucherQueryService::lines(VoucherKind kind, qint64 lsh)
 {
     const VoucherKindTraits& t = Traits(kind);
-    return {QStringLiteral("select * from %1 where lsh = ?").arg(t.lineTable), {lsh}};
+    return {QStringLiteral("select * from %1 where lsh = ?").arg(t.lineTable), {lsh}, {}};
 }
 
 QString VoucherQueryService::lineKey(VoucherKind kind)

@@ -44,6 +44,8 @@ struct ListQuery
 {
     QString sql;
     QVariantList values;
+    // the footer from the summaries, when the criteria allow it (see SqlListModel)
+    ListTotals totals;
 };
 
 // The list's columns in their designed order (the unit name dwmc among them), and those of the
@@ -54,8 +56,9 @@ const QList<GridColumn>& lineColumns(VoucherKind kind);
 // The criteria of a new screen: today as both dates, every drop-down at "全部".
 VoucherCriteria defaults();
 
-// The vouchers matching the criteria, ordered by the key lsh. A number box holding anything
-// but digits is refused with its message (nothing is run).
+// The vouchers matching the criteria, ordered by the key lsh, for the open database (the
+// statement is written for its kind). A number box holding anything but digits is refused
+// with its message (nothing is run).
 std::optional<ListQuery> search(VoucherKind kind, const VoucherCriteria& criteria,
                                 ServiceOutcome* refusal);
 // Every voucher: settled or not, cancelled or not, any date.

@@ -1,6 +1,9 @@
 #include "vouchers/VoucherCheck.h"
 
 #include "db/Database.h"
+#include "db/OperationLog.h"
+#include "db/NameIndex.h"
+#include "db/Summary.h"
 #include "vouchers/AccumulatorSet.h"
 #include "vouchers/VoucherKind.h"
 
@@ -194,6 +197,21 @@ QStringList VoucherCheck::violations()
     checkHeaderSums(out, VoucherKind::General);
     checkHeaderSums(out, VoucherKind::Outpatient);
     checkCancelledUnsettled(out);
+    // a database of an earlier version has no summaries yet (they come with its upgrade)
+    if (Database::schemaVersion() >= 2)
+        out << Summary::check() << NameIndex::check();
     snapshot.commit();
     return out;
+}
+
+int VoucherCheck::repairTotals()
+{
+    Transaction t;
+    const int differed = int(Summary::check().size() + NameIndex::check().size());
+    Summary::rebuild();
+    NameIndex::rebuild();
+    WriteOperationLogInTransaction(
+        QStringLiteral("重建报销汇总和姓名索引：%1处与单据不符，已按单据重新生成").arg(differed));
+    t.commit();
+    return differed;
 }

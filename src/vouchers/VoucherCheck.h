@@ -15,7 +15,11 @@ namespace VoucherCheck {
 // - a settled general voucher's ylfy, zffy, ylzf and zff are the sums of its lines;
 // - a settled outpatient voucher's ylfy, zffy and ylzf are the sums of its lines, and its bxfy
 //   and zff together are their bxfy and zff together (the cap moves one into the other).
-// - no voucher is cancelled without being settled (only a settled voucher is cancelled).
+// - no voucher is cancelled without being settled (only a settled voucher is cancelled);
+// - the summaries kept by the database hold exactly the counts and sums of their vouchers.
 // Reads one snapshot of the database. Database failures throw DatabaseError.
 QStringList violations();
+// Rebuilds the summaries and the name index from their rows in one transaction and logs it;
+// the number of differences found before. Failures throw DatabaseError and change nothing.
+int repairTotals();
 } // namespace VoucherCheck

@@ -1,6 +1,9 @@
 #include "db/Schema.h"
+#include "db/NameIndex.h"
+#include "db/Summary.h"
 #include "support/TestDatabase.h"
 
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
 
@@ -15,6 +18,7 @@ private Q_SLOTS:
     void decimalOutOfRangeIsRefused();
     void identityKeysAreNeverReused();
     void namesResolveWithoutCase();
+    void earlierVersionIsUpgraded();
 };
 
 void TestSchema::everyTableAndColumnExists()
@@ -127,6 +131,57 @@ void TestSchema::namesResolveWithoutCase()
     QCOMPARE(QueryScalar(QStringLiteral("select count(*) from GRxx")).toInt(), 0);
     QCOMPARE(QueryScalar(QStringLiteral("select ZCMC from Gdxtcs")).toString(),
              QStringLiteral("测试单位"));
+}
+
+void TestSchema::earlierVersionIsUpgraded()
+{
+    QUENLO_INSTALLED_DB(db);
+    RunScratchSql(QStringLiteral("insert into grxx (dwid, xm, rylb, mzlj) values (1, ?, ?, 150)"),
+                  {QStringLiteral("张三"), QStringLiteral("在职")});
+    RunScratchSql(QStringLiteral("insert into zyzz (ybnd, fylx, dwbh, grbh, xm, sj, sfyjs, ylfy, "
+                                 "bxfy) values (2026, ?, 1, 1, ?, '2026-03-01 10:00:00', ?, 900, "
+                                 "700)"),
+                  {QStringLiteral("住院"), QStringLiteral("张三"), QStringLiteral("是")});
+    // the database as version 1 left it: no summaries, no triggers, no later indexes
+    QStringList triggers;
+    if (Database::backend() == Backend::Sqlite) {
+        QSqlQuery q = OpenQuerySql(
+            QStringLiteral("select name from sqlite_master where type = 'trigger'"));
+        while (q.next())
+            triggers << QStringLiteral("drop trigger ") + q.value(0).toString();
+    } else {
+        QSqlQuery q = OpenQuerySql(QStringLiteral(
+            "select distinct p.proname from pg_trigger t join pg_proc p on p.oid = t.tgfoid "
+            "where not t.tgisinternal"));
+        while (q.next())
+            triggers << QStringLiteral("drop function ") + q.value(0).toString() +
+                            QStringLiteral("() cascade");
+    }
+    QVERIFY(!triggers.isEmpty());
+    for (const QString& sql : triggers)
+        RunScratchSql(sql);
+    for (const QString& table :
+         {Summary::ByCriteria, Summary::ByUnit, Summary::Persons, NameIndex::Table})
+        RunScratchSql(QStringLiteral("drop table ") + table);
+    RunScratchSql(QStringLiteral("drop index zyzz_grbh_rysj"));
+    RunScratchSql(QStringLiteral("update schema_version set version = 1"));
+
+    Database::upgradeSchema();
+    QCOMPARE(Database::schemaVersion(), Schema::Version);
+    QCOMPARE(Summary::check(), QStringList{});
+    QCOMPARE(QueryScalar(QStringLiteral("select bxfy from zzhz where zl = 1")).toLongLong(), 700);
+    QCOMPARE(QueryScalar(QStringLiteral("select mzlj from grhz")).toLongLong(), 150);
+    // the triggers are back, and a second upgrade does nothing
+    RunScratchSql(QStringLiteral("update grxx set mzlj = 20"));
+    QCOMPARE(QueryScalar(QStringLiteral("select mzlj from grhz")).toLongLong(), 20);
+    Database::upgradeSchema();
+    QCOMPARE(Summary::check(), QStringList{});
+    QCOMPARE(QueryScalar(Database::backend() == Backend::Sqlite
+                             ? QStringLiteral("select count(*) from sqlite_master where name = ?")
+                             : QStringLiteral("select count(*) from pg_indexes where indexname = ?"),
+                         {QStringLiteral("zyzz_grbh_rysj")})
+                 .toInt(),
+             1);
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

@@ -10,6 +10,9 @@ class TestSqlListModel : public QObject
 private Q_SLOTS:
     void largeResultIsReadByWindowsWithSumsOverAll();
     void windowsFollowTheSortedOrderEverywhere();
+    void indexedSortWindowsFollowTheWholeOrder_data();
+    void indexedSortWindowsFollowTheWholeOrder();
+    void sortingKeepsTheFooter();
     void sortingRunsInTheDatabase_data();
     void sortingRunsInTheDatabase();
     void boundValuesFilter();
@@ -38,6 +41,18 @@ void fillPersons(int n)
 
 const QList<GridColumn> Columns{GridColumn::integer("idbh", "编号"), GridColumn::text("xm", "姓名"),
                                 GridColumn::money("mzlj", "门诊报销累计", true)};
+// The same columns, each ordered by an index ending in the key (grxx_mzlj made by the test).
+const QList<GridColumn> IndexedColumns{
+    GridColumn::integer("idbh", "编号").withSortIndex(),
+    GridColumn::text("xm", "姓名").withSortIndex(),
+    GridColumn::money("mzlj", "门诊报销累计", true).withSortIndex()};
+
+// The list model with another bound for a result read off the index that orders it.
+class WalkingModel : public SqlListModel
+{
+public:
+    explicit WalkingModel(int walkRows) { setWalkRows(walkRows); }
+};
 } // namespace
 
 void TestSqlListModel::largeResultIsReadByWindowsWithSumsOverAll()
@@ -96,6 +111,100 @@ void TestSqlListModel::windowsFollowTheSortedOrderEverywhere()
             for (int r = 0; r < n; ++r)
                 QCOMPARE(model.value(r, QStringLiteral("idbh")).toLongLong(), whole.at(r));
         }
+}
+
+void TestSqlListModel::indexedSortWindowsFollowTheWholeOrder_data()
+{
+    QTest::addColumn<int>("column"); // sorted by this column, -1 not sorted (the key order)
+    QTest::addColumn<int>("order");
+    QTest::addColumn<int>("walkRows"); // results of more rows are read off the index
+    const int asc = Qt::AscendingOrder;
+    const int desc = Qt::DescendingOrder;
+    const int small = SqlListModel::WalkRows;
+    QTest::newRow("amount ascending") << 2 << asc << small;
+    QTest::newRow("amount descending") << 2 << desc << small;
+    QTest::newRow("amount ascending, off the index") << 2 << asc << 0;
+    QTest::newRow("amount descending, off the index") << 2 << desc << 0;
+    QTest::newRow("name ascending, off the index") << 1 << asc << 0;
+    QTest::newRow("name descending, off the index") << 1 << desc << 0;
+    QTest::newRow("number descending, off the index") << 0 << desc << 0;
+    QTest::newRow("key order, off the index") << -1 << asc << 0;
+}
+
+void TestSqlListModel::indexedSortWindowsFollowTheWholeOrder()
+{
+    // Sorted by a column an index orders, every window (from either end, from a jump into the
+    // middle, and scrolling on from those both ways) holds exactly the rows the whole sorted
+    // query gives there: ties by the key in the sort's direction, NULLs where the database
+    // puts them.
+    QFETCH(int, column);
+    QFETCH(int, order);
+    QFETCH(int, walkRows);
+    QUENLO_INSTALLED_DB(db);
+    const int n = 3 * SqlListModel::PageSize + 17;
+    fillPersons(n);
+    RunScratchSql(QStringLiteral("update grxx set mzlj = null where idbh % 11 = 0"));
+    RunScratchSql(QStringLiteral("update grxx set mzlj = 5 where idbh % 13 = 0"));
+    RunScratchSql(QStringLiteral("create index grxx_mzlj on grxx (mzlj, idbh)"));
+    const QString direction =
+        order == Qt::AscendingOrder ? QStringLiteral(" asc") : QStringLiteral(" desc");
+    const QString field = IndexedColumns.at(std::max(column, 0)).field;
+    QList<qlonglong> whole;
+    QSqlQuery q = OpenQuerySql(QStringLiteral("select idbh from grxx order by ") + field +
+                               direction + QStringLiteral(", idbh") + direction);
+    while (q.next())
+        whole << q.value(0).toLongLong();
+    QCOMPARE(whole.size(), n);
+
+    WalkingModel model(walkRows);
+    model.setQuery(QStringLiteral("select idbh, xm, mzlj from grxx"), {}, IndexedColumns,
+                   QStringLiteral("idbh"));
+    const auto fresh = [&] { // the same order again, no window held
+        if (column >= 0)
+            model.sort(column, Qt::SortOrder(order));
+        else
+            model.clearSort();
+    };
+    const auto idbh = [&model](int row) {
+        return model.value(row, QStringLiteral("idbh")).toLongLong();
+    };
+    fresh();
+    for (int r = 0; r < n; ++r)
+        QCOMPARE(idbh(r), whole.at(r));
+    fresh();
+    for (int r = n - 1; r >= 0; --r)
+        QCOMPARE(idbh(r), whole.at(r));
+    fresh();
+    const int middle = n / 2;
+    for (int r = middle; r < n; ++r)
+        QCOMPARE(idbh(r), whole.at(r));
+    for (int r = middle; r >= 0; --r)
+        QCOMPARE(idbh(r), whole.at(r));
+}
+
+void TestSqlListModel::sortingKeepsTheFooter()
+{
+    // The count and sums do not depend on the order: sorting keeps them and does not count
+    // again (a row added behind the list's back shows in them only after a refresh).
+    QUENLO_INSTALLED_DB(db);
+    fillPersons(30);
+    SqlListModel model;
+    model.setQuery(QStringLiteral("select idbh, xm, mzlj from grxx"), {}, IndexedColumns,
+                   QStringLiteral("idbh"));
+    QCOMPARE(model.totalRows(), 30);
+    QCOMPARE(model.footerSum(2).toLongLong(), 465);
+    RunScratchSql(QStringLiteral("insert into grxx (dwid, xm, mzlj) values (1, '丁', 1000)"));
+    for (int column : {0, 1, 2})
+        for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            model.sort(column, order);
+            QCOMPARE(model.totalRows(), 30);
+            QCOMPARE(model.footerSum(2).toLongLong(), 465);
+        }
+    model.clearSort();
+    QCOMPARE(model.totalRows(), 30);
+    model.refresh();
+    QCOMPARE(model.totalRows(), 31);
+    QCOMPARE(model.footerSum(2).toLongLong(), 1465);
 }
 
 void TestSqlListModel::sortingRunsInTheDatabase_data()

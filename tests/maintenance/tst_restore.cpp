@@ -189,8 +189,8 @@ void TestRestore::refusesABadBackup_data()
                                     << "所选文件不是服务器数据库的备份，没有恢复";
     QTest::newRow("unknown schema version")
         << "version 99"
-        << "备份文件的数据库版本为99，本程序的数据库版本为1，无法恢复"
-        << "备份文件的数据库版本为99，本程序的数据库版本为1，无法恢复";
+        << "备份文件的数据库版本为99，本程序的数据库版本为2，无法恢复"
+        << "备份文件的数据库版本为99，本程序的数据库版本为2，无法恢复";
     QTest::newRow("failing the check") << "accumulator off"
                                        << "备份文件的数据检查发现1处问题，没有恢复"
                                        << "备份文件的数据检查发现1处问题，没有恢复";

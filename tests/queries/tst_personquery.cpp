@@ -8,6 +8,7 @@
 #include "grid/ListPrint.h"
 #include "grid/SqlListModel.h"
 #include "grid/ui/DataGrid.h"
+#include "queries/PersonQueryService.h"
 #include "queries/ui/TFrmCBDWRYQK.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDatabase.h"
@@ -90,6 +91,13 @@ Fixture fill()
     f.percent = addPerson(f.one, "百%分", "科长 助理", "在职", 0, 99);
     f.wang = addPerson(f.two, "王五", "O'Neil", "在职", 77777, 1);
     return f;
+}
+
+// A list's footer, from the persons' summary when `kept`, else from its rows.
+QStringList footer(const PersonQueryService::ListQuery& q, bool kept)
+{
+    return ListFooterFigures(q.sql, q.values, PersonQueryService::columns(),
+                             QStringLiteral("idbh"), kept ? q.totals : ListTotals{});
 }
 
 void type(QLineEdit* box, const QString& text)
@@ -210,6 +218,16 @@ void TestPersonQuery::criteria()
     QTest::keyClick(screen.nameEdit(), Qt::Key_Return);
     QCOMPARE(names(screen.grid()), found);
     QCOMPARE(prompter.texts(), refusal.isEmpty() ? QStringList() : QStringList{refusal});
+    if (!refusal.isEmpty())
+        return;
+    // the footer from the summary where the criteria allow it, equal to the rows' own
+    const auto q = PersonQueryService::byCriteria({number, name, position, category, unitNumber},
+                                                  nullptr);
+    QVERIFY(q);
+    QCOMPARE(!q->totals.isEmpty(), number.isEmpty() && name.isEmpty());
+    QCOMPARE(footer(*q, true), footer(*q, false));
+    for (const auto& listed : {PersonQueryService::all(), PersonQueryService::byUnit(f.one)})
+        QCOMPARE(footer(listed, true), footer(listed, false));
 }
 
 void TestPersonQuery::unitChoiceAndListAll()

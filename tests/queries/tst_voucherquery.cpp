@@ -1,6 +1,8 @@
 #include "base/Clock.h"
 #include "base/Money.h"
+#include "db/Summary.h"
 #include "queries/VoucherQueryService.h"
+#include "vouchers/VoucherCheck.h"
 #include "support/TestDatabase.h"
 
 #include <QTest>
@@ -21,6 +23,7 @@ private Q_SLOTS:
     void numberBoxesRefuseLetters();
     void allListsEveryVoucher();
     void footersFollowTheListedRows();
+    void summariesFollowEveryWrite();
     void linesAndLookups();
 };
 
@@ -155,6 +158,35 @@ void TestVoucherQuery::generalCriteria_data()
         c.from = QDate(2026, 3, 14);
         c.to = QDate(2026, 3, 16);
     }) << sorted(today + QStringList{"李四", "O'Neil"});
+    // ranges of whole months (their footers from the summary) and with days around them
+    QTest::newRow("a whole month") << with([](VoucherCriteria& c) {
+        c.from = QDate(2026, 3, 1);
+        c.to = QDate(2026, 3, 31);
+    }) << sorted(today + QStringList{"李四", "O'Neil"});
+    QTest::newRow("days around a whole month, expense type") << with([](VoucherCriteria& c) {
+        c.from = QDate(2026, 2, 20);
+        c.to = QDate(2026, 4, 5);
+        c.expenseType = QStringLiteral("住院");
+    }) << QStringList{"钱八", "张三", "李四", "O'Neil", "刘%"};
+    QTest::newRow("months with unsettled") << with([](VoucherCriteria& c) {
+        c.from = QDate(2026, 1, 1);
+        c.to = QDate(2026, 4, 30);
+        c.includeUnsettled = true;
+    }) << sorted(today + QStringList{"李四", "王五", "O'Neil", "钱八", "周九", "吴十"});
+    QTest::newRow("months of a unit") << with([](VoucherCriteria& c) {
+        c.from = QDate(2026, 1, 1);
+        c.to = QDate(2026, 10, 31);
+        c.unit = Office;
+    }) << QStringList{"张三", "李四", "O'Neil", "刘%", "钱八", "吴十"};
+    QTest::newRow("months, hospital contains") << with([](VoucherCriteria& c) {
+        c.from = QDate(2026, 1, 1);
+        c.to = QDate(2026, 12, 31);
+        c.hospital = QStringLiteral("第一");
+    }) << QStringList{"张三", "李四", "O'Neil", "刘%", "钱八", "吴十"};
+    QTest::newRow("months without a voucher") << with([](VoucherCriteria& c) {
+        c.from = QDate(2025, 1, 1);
+        c.to = QDate(2025, 12, 31);
+    }) << QStringList{};
 }
 
 // The fixture's units and general vouchers; the criteria's stand-ins replaced by the units.
@@ -192,6 +224,32 @@ void makeGeneralVouchers(VoucherCriteria& criteria)
     general("孙七", 999, 17, visit, active, third, second, "2026-03-15 12:00:00", "2026-03-15", Yes,
             No, 33);
     general("刘%", o, 18, inpatient, active, third, first, "2026-03-15", "2026-03-15", Yes, No);
+    general("钱八", o, 19, inpatient, active, third, first, "2026-02-27 10:00:00", "2026-02-20",
+            Yes, No, 4321);
+    general("周九", f, 20, visit, active, third, second, "2026-04-02 10:00:00", "2026-04-01", Yes,
+            No, 999);
+    general("吴十", o, 21, inpatient, active, third, first, "2026-01-15 10:00:00", "2026-01-10",
+            Yes, No, 55);
+}
+
+// The footer a list shows, from the summaries when `kept`, else from its rows.
+QStringList footer(VoucherKind kind, const VoucherQueryService::ListQuery& q, bool kept)
+{
+    return ListFooterFigures(q.sql, q.values, VoucherQueryService::columns(kind),
+                             QStringLiteral("lsh"), kept ? q.totals : ListTotals{});
+}
+
+// The footer from the summaries is the footer of the rows, and is used wherever the criteria
+// fall on the summaries' columns.
+void compareFooters(VoucherKind kind, const VoucherCriteria& c,
+                    const VoucherQueryService::ListQuery& q, int rows)
+{
+    const bool summarised = c.personNumber.trimmed().isEmpty() && c.name.trimmed().isEmpty() &&
+                            c.position.trimmed().isEmpty();
+    QCOMPARE(!q.totals.isEmpty(), summarised);
+    const QStringList fromRows = footer(kind, q, false);
+    QCOMPARE(fromRows.first(), QString::number(rows));
+    QCOMPARE(footer(kind, q, true), fromRows);
 }
 
 void TestVoucherQuery::generalCriteria()
@@ -204,6 +262,7 @@ void TestVoucherQuery::generalCriteria()
     const auto q = VoucherQueryService::search(VoucherKind::General, criteria, &refusal);
     QVERIFY2(q, qPrintable(refusal.message));
     QCOMPARE(names(*q), sorted(expected));
+    compareFooters(VoucherKind::General, criteria, *q, int(expected.size()));
 }
 
 void TestVoucherQuery::outpatientCriteria_data()
@@ -252,6 +311,7 @@ void TestVoucherQuery::outpatientCriteria()
     const auto q = VoucherQueryService::search(VoucherKind::Outpatient, criteria, &refusal);
     QVERIFY2(q, qPrintable(refusal.message));
     QCOMPARE(names(*q), sorted(expected));
+    compareFooters(VoucherKind::Outpatient, criteria, *q, int(expected.size()));
 }
 
 void TestVoucherQuery::numberBoxesRefuseLetters_data()
@@ -298,8 +358,50 @@ void TestVoucherQuery::allListsEveryVoucher()
     QUENLO_INSTALLED_DB(db);
     VoucherCriteria c;
     makeGeneralVouchers(c);
-    QCOMPARE(names(VoucherQueryService::all(VoucherKind::General)),
-             sorted({"张三", "张小明", "李四", "王五", "赵六", "O'Neil", "孙七", "刘%"}));
+    const auto all = VoucherQueryService::all(VoucherKind::General);
+    QCOMPARE(names(all), sorted({"张三", "张小明", "李四", "王五", "赵六", "O'Neil", "孙七", "刘%",
+                                 "钱八", "周九", "吴十"}));
+    QCOMPARE(footer(VoucherKind::General, all, true), footer(VoucherKind::General, all, false));
+}
+
+void TestVoucherQuery::summariesFollowEveryWrite()
+{
+    QUENLO_INSTALLED_DB(db);
+    VoucherCriteria c;
+    makeGeneralVouchers(c);
+    outpatient("张", 1, QStringLiteral("工人"), "2026-03-15 10:00:00", "2026-03-15", Yes, No);
+    QCOMPARE(Summary::check(), QStringList{});
+    // a voucher moved between groups, its amounts changed, one deleted, one settled, one
+    // cancelled: each kept by the database in the statement's own transaction
+    RunScratchSql(QStringLiteral("update zyzz set fylx = ?, ylfy = ylfy + 1 where xm = ?"),
+                  {QStringLiteral("门诊"), QStringLiteral("张三")});
+    RunScratchSql(QStringLiteral("update zyzz set sfyjs = ?, sj = ? where xm = ?"),
+                  {Yes, QStringLiteral("2026-05-01 08:00:00"), QStringLiteral("王五")});
+    RunScratchSql(QStringLiteral("update zyzz set sfycx = ? where xm = ?"),
+                  {Yes, QStringLiteral("李四")});
+    RunScratchSql(QStringLiteral("delete from zyzz where xm = ?"), {QStringLiteral("孙七")});
+    RunScratchSql(QStringLiteral("update mzzz set dwbh = 2, bxfy = 700"));
+    {
+        Transaction undone; // rolled back when it goes
+        RunScratchSql(QStringLiteral("update zyzz set zfje = 1"));
+    }
+    QCOMPARE(Summary::check(), QStringList{});
+    const auto all = VoucherQueryService::all(VoucherKind::General);
+    QCOMPARE(footer(VoucherKind::General, all, true), footer(VoucherKind::General, all, false));
+
+    // a summary put wrong is found and rebuilt from the vouchers, with a log line
+    RunScratchSql(QStringLiteral("update zzhz set bs = bs + 1, bxfy = bxfy - 5 where zl = 1 and "
+                                 "yf = '2026-03' and fylx = '住院' and sfyjs = '是' and "
+                                 "sfycx = '否'"));
+    RunScratchSql(QStringLiteral("delete from zzdw where zl = 2"));
+    const QStringList found = Summary::check();
+    QCOMPARE(found.size(), 2);
+    QVERIFY(found.first().startsWith(QStringLiteral("totals zz")));
+    QCOMPARE(VoucherCheck::repairTotals(), 2);
+    QCOMPARE(Summary::check(), QStringList{});
+    QVERIFY(QueryScalar(QStringLiteral("select cz from czrz order by bh desc"))
+                .toString()
+                .startsWith(QStringLiteral("重建报销汇总和姓名索引：2处")));
 }
 
 void TestVoucherQuery::footersFollowTheListedRows()

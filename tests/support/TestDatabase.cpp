@@ -1,6 +1,7 @@
 #include "support/TestDatabase.h"
 
 #include "base/DataFolder.h"
+#include "base/Money.h"
 #include "setup/DatabaseSetup.h"
 
 #include <QCoreApplication>
@@ -145,4 +146,18 @@ void RefuseOperationLogLines()
                                  "as $$ begin raise exception 'log line refused'; end $$"));
     RunScratchSql(QStringLiteral("create trigger czrz_refused before insert on czrz for each row "
                                  "execute function czrz_refused()"));
+}
+
+QStringList ListFooterFigures(const QString& sql, const QVariantList& values,
+                              const QList<GridColumn>& columns, const QString& key,
+                              const ListTotals& totals)
+{
+    SqlListModel model;
+    model.setQuery(sql, values, columns, key, totals);
+    QStringList out{QString::number(model.totalRows())};
+    for (int i = 0; i < model.columns().size(); ++i)
+        if (model.columns().at(i).footer == GridColumn::Footer::Sum)
+            out << (model.footerSum(i).isNull() ? QStringLiteral("null")
+                                                : Money::fromStored(model.footerSum(i)).toText());
+    return out;
 }

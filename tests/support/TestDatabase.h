@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Database.h"
+#include "grid/SqlListModel.h"
 
 #include <QString>
 #include <QStringList>
@@ -53,6 +54,11 @@ private:
 
 // The operation log's texts (czrz.cz), oldest first.
 QStringList OperationLogLines();
+// The footer a list shows, read through the list model: its row count, then each sum ("null"
+// for none), from `totals` when given, else from the rows themselves.
+QStringList ListFooterFigures(const QString& sql, const QVariantList& values,
+                              const QList<GridColumn>& columns, const QString& key,
+                              const ListTotals& totals = {});
 // From now on every line written to the operation log fails (a trigger on the open database),
 // for tests of an action whose log line cannot be written.
 void RefuseOperationLogLines();

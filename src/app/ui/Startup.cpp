@@ -87,6 +87,19 @@ void Startup::connect()
 bool Startup::tryOpen()
 {
     if (Database::open(ConnectionConfig::load()) && Database::schemaVersion() > 0) {
+        if (Database::schemaVersion() < Schema::Version) {
+            // made by an earlier version: what this one keeps besides the rows is added once
+            m_splash->ShowProgress(QStringLiteral("正在升级数据库..."), 0);
+            m_splash->repaint();
+            try {
+                Database::upgradeSchema();
+            } catch (const DatabaseError& e) {
+                ShowErrorBox(QStringLiteral("数据库升级失败，数据未作改动：") + e.text(),
+                             QStringLiteral("错误信息"));
+                Database::close();
+                return false;
+            }
+        }
         m_splash->ShowProgress(QStringLiteral("数据库连接成功"), 250);
         m_splash->repaint();
         return true;

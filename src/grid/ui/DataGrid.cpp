@@ -241,7 +241,8 @@ void DataGrid::buildOptionsMenu()
 }
 
 bool DataGrid::setQuery(const QString& sql, const QVariantList& values,
-                        const QList<GridColumn>& columns, const QString& keyOrder)
+                        const QList<GridColumn>& columns, const QString& keyOrder,
+                        const ListTotals& totals)
 {
     const bool sameColumns = [&] {
         if (columns.size() != m_model->columns().size())
@@ -260,7 +261,7 @@ bool DataGrid::setQuery(const QString& sql, const QVariantList& values,
             shown[i].footerText = m_model->columns().at(i).footerText;
         }
     try {
-        m_model->setQuery(sql, values, shown, keyOrder);
+        m_model->setQuery(sql, values, shown, keyOrder, totals);
     } catch (const DatabaseError& e) {
         ShowErrorBox(QStringLiteral("数据读取失败：") + e.text(), QStringLiteral("错误信息"));
         return false;

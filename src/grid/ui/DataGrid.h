@@ -58,7 +58,7 @@ public:
     // Shows the result of the query (see SqlListModel::setQuery); false after reporting a
     // database failure.
     bool setQuery(const QString& sql, const QVariantList& values, const QList<GridColumn>& columns,
-                  const QString& keyOrder = QString());
+                  const QString& keyOrder = QString(), const ListTotals& totals = {});
     void refresh();
 
     // The current row, -1 when the list is empty.

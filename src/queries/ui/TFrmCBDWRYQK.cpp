@@ -181,14 +181,16 @@ void TFrmCBDWRYQK::unitChosen(int index)
     if (m_filling || index < 0 || m_unit->currentText().trimmed().isEmpty())
         return;
     const auto q = PersonQueryService::byUnit(m_unit->itemData(index, Qt::UserRole).toLongLong());
-    if (m_grid->setQuery(q.sql, q.values, PersonQueryService::columns(), QStringLiteral("idbh")))
+    if (m_grid->setQuery(q.sql, q.values, PersonQueryService::columns(), QStringLiteral("idbh"),
+                         q.totals))
         m_listedUnit = q.unit;
 }
 
 void TFrmCBDWRYQK::listAll()
 {
     const auto q = PersonQueryService::all();
-    if (m_grid->setQuery(q.sql, q.values, PersonQueryService::columns(), QStringLiteral("idbh")))
+    if (m_grid->setQuery(q.sql, q.values, PersonQueryService::columns(), QStringLiteral("idbh"),
+                         q.totals))
         m_listedUnit = 0;
     // the unit lookup keeps its choice
     m_number->clear();
@@ -213,7 +215,8 @@ void TFrmCBDWRYQK::find()
         (refusal.focus == QLatin1String("dwid") ? m_unitNumber : m_number)->setFocus();
         return;
     }
-    if (m_grid->setQuery(q->sql, q->values, PersonQueryService::columns(), QStringLiteral("idbh")))
+    if (m_grid->setQuery(q->sql, q->values, PersonQueryService::columns(), QStringLiteral("idbh"),
+                         q->totals))
         m_listedUnit = q->unit;
 }
 

@@ -186,7 +186,8 @@ VoucherCriteria VoucherQueryScreen::criteria() const
 
 void VoucherQueryScreen::load(const VoucherQueryService::ListQuery& q)
 {
-    m_grid->setQuery(q.sql, q.values, VoucherQueryService::columns(m_kind), QStringLiteral("lsh"));
+    m_grid->setQuery(q.sql, q.values, VoucherQueryService::columns(m_kind), QStringLiteral("lsh"),
+                     q.totals);
 }
 
 void VoucherQueryScreen::query()

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "db/Schema.h"
+
+#include <QString>
+#include <QStringList>
+
+// Counts and sums kept by the database itself: triggers add each row of a source table to its
+// group (and take it out again when it changes or goes) in the transaction that writes it, so
+// that a footer over a million vouchers reads a few thousand group rows instead. The tables:
+//   zzhz — vouchers by kind, policy year, month, expense type, person category, hospital
+//          type, hospital, settled, cancelled;
+//   zzdw — vouchers by kind, policy year, month, unit, settled, cancelled;
+//   grhz — persons by unit, category and position, with their accumulators.
+// A voucher's month (yf, "yyyy-MM") is that of its settlement time when settled and of its
+// expense date when not, as the queries' date range finds them; a missing value is '' (texts)
+// or -1 (numbers) so that every group has a key. Each table counts its rows in bs. The voucher
+// groups also keep bounds of their vouchers' serial numbers (minl, maxl): they only widen, so
+// every voucher of the group lies within them, which lets a list of a date range walk the
+// vouchers in serial order over that stretch alone.
+namespace Summary {
+// The kinds (zl) of the voucher tables: 1 the general vouchers (zyzz), 2 the outpatient ones
+// (mzzz).
+constexpr int GeneralKind = 1;
+constexpr int OutpatientKind = 2;
+
+inline const QString ByCriteria = QStringLiteral("zzhz");
+inline const QString ByUnit = QStringLiteral("zzdw");
+inline const QString Persons = QStringLiteral("grhz");
+
+// The columns a table groups by that a query can test (for the voucher tables those after zl,
+// ybnd and yf).
+const QStringList& criteriaColumns(const QString& table);
+// The summed columns a source table has in `table` (a voucher kind: GeneralKind or
+// OutpatientKind; persons: 0).
+QStringList sumColumnsOf(const QString& table, int kind = 0);
+
+// A list's footer from parts (selects joined by union all, each naming its columns n — the
+// rows it counts — and s0, s1, … — its sums): the count, then each of the `sums` sums, NULL
+// when nothing is counted, as the sums over the rows themselves give.
+QString footerSql(const QStringList& parts, int sums);
+// A part over a summary's groups matching `where` (conditions on its columns, aliased h; empty
+// for every group), with the columns footerSql expects.
+QString groupsPart(const QString& table, const QStringList& sums, const QString& where);
+
+// The tables, their keys and the triggers, for a new database and for one made before them.
+QStringList createStatements(Backend backend);
+// Empties every summary and fills it again from its rows, in the current transaction (a write
+// transaction must be open). Failures throw DatabaseError.
+void rebuild();
+// Every group whose row differs from what its rows give (or is missing, or has no rows but
+// nonzero figures, or bounds that leave one out), described for the verify report; empty when
+// they agree. Failures throw DatabaseError.
+QStringList check();
+} // namespace Summary
