@@ -224,9 +224,10 @@ void TestListPlans::windowsUseTheIndexes_data()
     QTest::newRow("ten years, one expense type, not sorted")
         << List::TenYearsOfAType << QString() << asc << Window::First << large
         << QStringLiteral("USING INTEGER PRIMARY KEY") << true << false;
+    // the month's stretch of serial numbers (bounded by the summary), in their order
     QTest::newRow("a month, one expense type, not sorted")
         << List::MonthOfAType << QString() << asc << Window::First << large
-        << QStringLiteral("USING INDEX zyzz_sj") << false << false;
+        << QStringLiteral("USING INTEGER PRIMARY KEY") << true << false;
 }
 
 void TestListPlans::windowsUseTheIndexes()
