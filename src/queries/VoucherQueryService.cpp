@@ -248,19 +248,26 @@ VoucherQueryService::search(VoucherKind kind, const VoucherCriteria& c, ServiceO
         // vouchers are entered in time order, so a range's vouchers lie in a short stretch of
         // them, which a planner cannot know from its statistics (PostgreSQL otherwise walks
         // every serial number before the range to fill the first window of a recent month).
+        // PostgreSQL weighs a long range well by its statistics, and bounds it cannot see
+        // would only turn it from better ways (the name index), so it gets them for short
+        // ranges alone.
         // Debian's SQLite plans without statistics of value ranges: given a date range it
         // walks the settlement-time index over the whole range and sorts what it found before
         // the first window; over more than two months the time is written so that no index
         // serves it, and the list walks the vouchers in serial order within the bounds.
-        const bool walk = Database::backend() == Backend::Sqlite && lo.daysTo(hi) > 62;
-        // no group in those months: no voucher in the range (bounds 1 to 0)
-        const QString bound =
-            QStringLiteral("(select coalesce(%1(%2), %3) from ") + Summary::ByCriteria +
-            QStringLiteral(" where zl = ? and yf >= ? and yf <= ?)");
-        where << QStringLiteral("a.lsh >= ") + bound.arg("min", "minl", "1") +
-                     QStringLiteral(" and a.lsh <= ") + bound.arg("max", "maxl", "0");
-        for (int i = 0; i < 2; ++i)
-            out.values << summaryKind << lo.toString(month) << hi.addDays(-1).toString(month);
+        const bool sqlite = Database::backend() == Backend::Sqlite;
+        const bool walk = sqlite && lo.daysTo(hi) > 62;
+        if (sqlite || lo.daysTo(hi) <= 62) {
+            // no group in those months: no voucher in the range (bounds 1 to 0)
+            const QString bound =
+                QStringLiteral("(select coalesce(%1(%2), %3) from ") + Summary::ByCriteria +
+                QStringLiteral(" where zl = ? and yf >= ? and yf <= ?)");
+            where << QStringLiteral("a.lsh >= ") + bound.arg("min", "minl", "1") +
+                         QStringLiteral(" and a.lsh <= ") + bound.arg("max", "maxl", "0");
+            for (int i = 0; i < 2; ++i)
+                out.values << summaryKind << lo.toString(month)
+                           << hi.addDays(-1).toString(month);
+        }
         where << dateOn(lo, hi, out.values, walk);
     }
     where << conditionsOn(QStringLiteral("a"), out.values);
