@@ -277,12 +277,18 @@ QString Summary::footerSql(const QStringList& parts, int sums)
         .arg(figures.join(QStringLiteral(", ")), parts.join(QStringLiteral(" union all ")));
 }
 
+QString Summary::partColumns(const QString& count, const QString& alias, const QStringList& sums)
+{
+    QStringList f{count + QStringLiteral(" as n")};
+    for (int i = 0; i < sums.size(); ++i)
+        f << QStringLiteral("%1.%2 as s%3").arg(alias, sums.at(i)).arg(i);
+    return f.join(QStringLiteral(", "));
+}
+
 QString Summary::groupsPart(const QString& table, const QStringList& sums, const QString& where)
 {
-    QStringList f{QStringLiteral("h.bs as n")};
-    for (int i = 0; i < sums.size(); ++i)
-        f << QStringLiteral("h.%1 as s%2").arg(sums.at(i)).arg(i);
-    return QStringLiteral("select %1 from %2 h").arg(f.join(QStringLiteral(", ")), table) +
+    return QStringLiteral("select %1 from %2 h")
+               .arg(partColumns(QStringLiteral("h.bs"), QStringLiteral("h"), sums), table) +
            (where.isEmpty() ? QString() : QStringLiteral(" where ") + where);
 }
 

@@ -39,8 +39,10 @@ QStringList sumColumnsOf(const QString& table, int kind = 0);
 // rows it counts — and s0, s1, … — its sums): the count, then each of the `sums` sums, NULL
 // when nothing is counted, as the sums over the rows themselves give.
 QString footerSql(const QStringList& parts, int sums);
+// A part's select list as footerSql expects it: `count` as n, then alias.sum as s0, s1, ….
+QString partColumns(const QString& count, const QString& alias, const QStringList& sums);
 // A part over a summary's groups matching `where` (conditions on its columns, aliased h; empty
-// for every group), with the columns footerSql expects.
+// for every group).
 QString groupsPart(const QString& table, const QStringList& sums, const QString& where);
 
 // The tables, their keys and the triggers, for a new database and for one made before them.

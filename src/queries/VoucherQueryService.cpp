@@ -287,20 +287,14 @@ VoucherQueryService::search(VoucherKind kind, const VoucherCriteria& c, ServiceO
         if (!columns.contains(k.column))
             return out; // a name, a person number or a position: the footer sums the rows
     const QStringList sums = Summary::sumColumnsOf(summary, summaryKind);
-    // a part's figures under the names the footer sums: n, s0, s1, ...
-    auto named = [&sums](const QString& count, const QString& alias) {
-        QStringList f{count + QStringLiteral(" as n")};
-        for (int i = 0; i < sums.size(); ++i)
-            f << QStringLiteral("%1.%2 as s%3").arg(alias, sums.at(i)).arg(i);
-        return f.join(QStringLiteral(", "));
-    };
     QStringList parts;
     QVariantList values;
     auto rows = [&](const QDate& from, const QDate& to) {
         QStringList w{dateOn(from, to, values)};
         w << conditionsOn(QStringLiteral("a"), values);
         parts << QStringLiteral("select %1 from %2 a where %3")
-                     .arg(named(QStringLiteral("1"), QStringLiteral("a")), t.headerTable,
+                     .arg(Summary::partColumns(QStringLiteral("1"), QStringLiteral("a"), sums),
+                          t.headerTable,
                           w.join(QStringLiteral(" and ")));
     };
     auto grouped = [&](const QDate& from, const QDate& to) {

@@ -86,8 +86,10 @@ void Startup::connect()
 
 bool Startup::tryOpen()
 {
-    if (Database::open(ConnectionConfig::load()) && Database::schemaVersion() > 0) {
-        if (Database::schemaVersion() < Schema::Version) {
+    const int version =
+        Database::open(ConnectionConfig::load()) ? Database::schemaVersion() : 0;
+    if (version > 0) {
+        if (version < Schema::Version) {
             // made by an earlier version: what this one keeps besides the rows is added once
             m_splash->ShowProgress(QStringLiteral("正在升级数据库..."), 0);
             m_splash->repaint();
