@@ -317,10 +317,9 @@ void Database::upgradeSchema()
     Transaction t;
     for (const QString& sql : Schema::upgradeStatements(version, g_backend))
         RunScratchSql(sql);
-    if (version < 2) {
-        Summary::rebuild();
+    Summary::rebuild(version);
+    if (version < 2)
         NameIndex::rebuild();
-    }
     RunScratchSql(QStringLiteral("insert into schema_version (version) values (?)"),
                   {Schema::Version});
     t.commit();

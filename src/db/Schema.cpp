@@ -273,11 +273,13 @@ QStringList Schema::upgradeStatements(int fromVersion, Backend backend)
     QStringList out;
     if (fromVersion >= Version)
         return out;
-    // indexes added since (those already there stay), then what version 2 keeps by triggers
+    // indexes added since (those already there stay), then the summaries added since and
+    // (version 2) the name index
     for (const auto& t : tables())
         out << indexStatements(t, true);
+    out << Summary::createStatements(backend, fromVersion);
     if (fromVersion < 2)
-        out << Summary::createStatements(backend) << NameIndex::createStatements(backend);
+        out << NameIndex::createStatements(backend);
     return out;
 }
 

@@ -53,8 +53,9 @@ enum class Backend
 };
 
 namespace Schema {
-// 2: the voucher summaries and the name index kept by triggers.
-constexpr int Version = 2;
+// 2: the voucher summaries and the name index kept by triggers; 3: the summary of the voucher
+// lines by item class.
+constexpr int Version = 3;
 
 const QList<TableDef>& tables();
 const TableDef* table(const QString& name);

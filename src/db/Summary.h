@@ -11,7 +11,14 @@
 //   zzhz — vouchers by kind, policy year, month, expense type, person category, hospital
 //          type, hospital, settled, cancelled;
 //   zzdw — vouchers by kind, policy year, month, unit, settled, cancelled;
-//   grhz — persons by unit, category and position, with their accumulators.
+//   grhz — persons by unit, category and position, with their accumulators;
+//   zzlb — voucher lines by kind, and their voucher's policy year, expense type (outpatient
+//          vouchers have none: ''), settled and cancelled, and the line's item class (xmlb),
+//          summing the lines' amounts. A line counts under its voucher: lines whose voucher
+//          does not exist are not counted, and a voucher that changes one of those columns
+//          (settled, cancelled) takes its lines along. The screens read the item classes of
+//          a year from here, e.g. `select xmlb, sum(bs), sum(ylfy) from zzlb where ybnd = ?
+//          and sfyjs = '是' and sfycx = '否' group by xmlb`.
 // A voucher's month (yf, "yyyy-MM") is that of its settlement time when settled and of its
 // expense date when not, as the queries' date range finds them; a missing value is '' (texts)
 // or -1 (numbers) so that every group has a key. Each table counts its rows in bs. The voucher
@@ -27,6 +34,7 @@ constexpr int OutpatientKind = 2;
 inline const QString ByCriteria = QStringLiteral("zzhz");
 inline const QString ByUnit = QStringLiteral("zzdw");
 inline const QString Persons = QStringLiteral("grhz");
+inline const QString ByItemClass = QStringLiteral("zzlb");
 
 // The columns a table groups by that a query can test (for the voucher tables those after zl,
 // ybnd and yf).
@@ -45,13 +53,16 @@ QString partColumns(const QString& count, const QString& alias, const QStringLis
 // for every group).
 QString groupsPart(const QString& table, const QStringList& sums, const QString& where);
 
-// The tables, their keys and the triggers, for a new database and for one made before them.
-QStringList createStatements(Backend backend);
-// Empties every summary and fills it again from its rows, in the current transaction (a write
-// transaction must be open). Failures throw DatabaseError.
-void rebuild();
+// The tables, their keys and the triggers, for a new database (fromVersion 0) and for one of
+// an earlier schema version (those it lacks).
+QStringList createStatements(Backend backend, int fromVersion = 0);
+// Empties every summary (with fromVersion: those a database of that version lacked) and fills
+// it again from its rows, in the current transaction (a write transaction must be open).
+// Failures throw DatabaseError.
+void rebuild(int fromVersion = 0);
 // Every group whose row differs from what its rows give (or is missing, or has no rows but
 // nonzero figures, or bounds that leave one out), described for the verify report; empty when
-// they agree. Failures throw DatabaseError.
-QStringList check();
+// they agree. A database of an earlier schema version (a backup checked before it is restored)
+// has its version's summaries checked. Failures throw DatabaseError.
+QStringList check(int version = Schema::Version);
 } // namespace Summary

@@ -198,8 +198,8 @@ QStringList VoucherCheck::violations()
     checkHeaderSums(out, VoucherKind::Outpatient);
     checkCancelledUnsettled(out);
     // a database of an earlier version has no summaries yet (they come with its upgrade)
-    if (Database::schemaVersion() >= 2)
-        out << Summary::check() << NameIndex::check();
+    if (const int version = Database::schemaVersion(); version >= 2)
+        out << Summary::check(version) << NameIndex::check();
     snapshot.commit();
     return out;
 }

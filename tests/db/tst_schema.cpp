@@ -18,6 +18,7 @@ private Q_SLOTS:
     void decimalOutOfRangeIsRefused();
     void identityKeysAreNeverReused();
     void namesResolveWithoutCase();
+    void earlierVersionIsUpgraded_data();
     void earlierVersionIsUpgraded();
 };
 
@@ -133,55 +134,91 @@ void TestSchema::namesResolveWithoutCase()
              QStringLiteral("测试单位"));
 }
 
+void TestSchema::earlierVersionIsUpgraded_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("triggers"); // a like pattern of what that version lacks
+    QTest::addColumn<QStringList>("tables");
+    QTest::newRow("version 1: no summaries, no name index")
+        << 1 << QStringLiteral("%")
+        << QStringList{Summary::ByCriteria, Summary::ByUnit, Summary::Persons, Summary::ByItemClass,
+                       NameIndex::Table};
+    QTest::newRow("version 2: no item classes")
+        << 2 << QStringLiteral("%zzlb%") << QStringList{Summary::ByItemClass};
+}
+
 void TestSchema::earlierVersionIsUpgraded()
 {
+    QFETCH(int, version);
+    QFETCH(QString, triggers);
+    QFETCH(QStringList, tables);
     QUENLO_INSTALLED_DB(db);
     RunScratchSql(QStringLiteral("insert into grxx (dwid, xm, rylb, mzlj) values (1, ?, ?, 150)"),
                   {QStringLiteral("张三"), QStringLiteral("在职")});
-    RunScratchSql(QStringLiteral("insert into zyzz (ybnd, fylx, dwbh, grbh, xm, sj, sfyjs, ylfy, "
-                                 "bxfy) values (2026, ?, 1, 1, ?, '2026-03-01 10:00:00', ?, 900, "
-                                 "700)"),
-                  {QStringLiteral("住院"), QStringLiteral("张三"), QStringLiteral("是")});
-    // the database as version 1 left it: no summaries, no triggers, no later indexes
-    QStringList triggers;
+    const qint64 lsh = InsertReturningId(
+        QStringLiteral("insert into zyzz (ybnd, fylx, dwbh, grbh, xm, sj, sfyjs, ylfy, bxfy) "
+                       "values (2026, ?, 1, 1, ?, '2026-03-01 10:00:00', ?, 900, 700)"),
+        {QStringLiteral("住院"), QStringLiteral("张三"), QStringLiteral("是")},
+        QStringLiteral("lsh"));
+    const QString line = QStringLiteral("insert into zymx (lsh, zymxbh, xmlb, ylfy, bxfy) "
+                                        "values (?, ?, ?, ?, ?)");
+    RunScratchSql(line, {lsh, 1, QStringLiteral("甲类药品"), 500, 400});
+    RunScratchSql(line, {lsh, 2, QStringLiteral("甲类药品"), 400, 300});
+    // the database as that version left it: without what came later (tables, their
+    // triggers, the later indexes)
+    QStringList drops;
     if (Database::backend() == Backend::Sqlite) {
-        QSqlQuery q = OpenQuerySql(
-            QStringLiteral("select name from sqlite_master where type = 'trigger'"));
+        QSqlQuery q = OpenQuerySql(QStringLiteral("select name from sqlite_master where type = "
+                                                  "'trigger' and name like ?"),
+                                   {triggers});
         while (q.next())
-            triggers << QStringLiteral("drop trigger ") + q.value(0).toString();
+            drops << QStringLiteral("drop trigger ") + q.value(0).toString();
     } else {
-        QSqlQuery q = OpenQuerySql(QStringLiteral(
-            "select distinct p.proname from pg_trigger t join pg_proc p on p.oid = t.tgfoid "
-            "where not t.tgisinternal"));
+        QSqlQuery q =
+            OpenQuerySql(QStringLiteral("select distinct p.proname from pg_trigger t join pg_proc "
+                                        "p on p.oid = t.tgfoid where not t.tgisinternal and "
+                                        "p.proname like ?"),
+                         {triggers});
         while (q.next())
-            triggers << QStringLiteral("drop function ") + q.value(0).toString() +
-                            QStringLiteral("() cascade");
+            drops << QStringLiteral("drop function ") + q.value(0).toString() +
+                         QStringLiteral("() cascade");
     }
-    QVERIFY(!triggers.isEmpty());
-    for (const QString& sql : triggers)
+    QVERIFY(!drops.isEmpty());
+    for (const QString& sql : drops)
         RunScratchSql(sql);
-    for (const QString& table :
-         {Summary::ByCriteria, Summary::ByUnit, Summary::Persons, NameIndex::Table})
+    for (const QString& table : tables)
         RunScratchSql(QStringLiteral("drop table ") + table);
     RunScratchSql(QStringLiteral("drop index zyzz_grbh_rysj"));
-    RunScratchSql(QStringLiteral("update schema_version set version = 1"));
+    RunScratchSql(QStringLiteral("update schema_version set version = ?"), {version});
+    // a backup of that version is checked before it is restored: its own summaries only
+    if (version >= 2)
+        QCOMPARE(Summary::check(version), QStringList{});
 
     Database::upgradeSchema();
     QCOMPARE(Database::schemaVersion(), Schema::Version);
     QCOMPARE(Summary::check(), QStringList{});
     QCOMPARE(QueryScalar(QStringLiteral("select bxfy from zzhz where zl = 1")).toLongLong(), 700);
     QCOMPARE(QueryScalar(QStringLiteral("select mzlj from grhz")).toLongLong(), 150);
+    const QString itemClass = QStringLiteral("select bs, ylfy from zzlb where zl = 1 and xmlb = ?");
+    QSqlQuery filled = OpenQuerySql(itemClass, {QStringLiteral("甲类药品")});
+    QVERIFY(filled.next());
+    QCOMPARE(filled.value(0).toLongLong(), 2);
+    QCOMPARE(filled.value(1).toLongLong(), 900);
     // the triggers are back, and a second upgrade does nothing
     RunScratchSql(QStringLiteral("update grxx set mzlj = 20"));
     QCOMPARE(QueryScalar(QStringLiteral("select mzlj from grhz")).toLongLong(), 20);
+    RunScratchSql(QStringLiteral("update zymx set xmlb = ? where zymxbh = 2"),
+                  {QStringLiteral("检查费")});
+    QCOMPARE(QueryScalar(itemClass, {QStringLiteral("检查费")}).toLongLong(), 1);
     Database::upgradeSchema();
     QCOMPARE(Summary::check(), QStringList{});
-    QCOMPARE(QueryScalar(Database::backend() == Backend::Sqlite
-                             ? QStringLiteral("select count(*) from sqlite_master where name = ?")
-                             : QStringLiteral("select count(*) from pg_indexes where indexname = ?"),
-                         {QStringLiteral("zyzz_grbh_rysj")})
-                 .toInt(),
-             1);
+    QCOMPARE(
+        QueryScalar(Database::backend() == Backend::Sqlite
+                        ? QStringLiteral("select count(*) from sqlite_master where name = ?")
+                        : QStringLiteral("select count(*) from pg_indexes where indexname = ?"),
+                    {QStringLiteral("zyzz_grbh_rysj")})
+            .toInt(),
+        1);
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

@@ -370,9 +370,15 @@ void TestVoucherQuery::summariesFollowEveryWrite()
     VoucherCriteria c;
     makeGeneralVouchers(c);
     outpatient("张", 1, QStringLiteral("工人"), "2026-03-15 10:00:00", "2026-03-15", Yes, No);
+    outpatient("陈", 1, QStringLiteral("工人"), QVariant(), "2026-03-16", No, No);
     QCOMPARE(Summary::check(), QStringList{});
-    // a voucher moved between groups, its amounts changed, one deleted, one settled, one
-    // cancelled: each kept by the database in the statement's own transaction
+    auto lshOf = [](const QString& xm) {
+        return QueryScalar(QStringLiteral("select lsh from zyzz where xm = ?"), {xm}).toLongLong();
+    };
+    // a voucher moved between groups, its amounts changed, one deleted (its lines no longer
+    // counted), one settled, one cancelled; lines added, reclassified, repriced, moved to
+    // another voucher, deleted, and a line that waited for its voucher: each kept by the
+    // database in the statement's own transaction
     RunScratchSql(QStringLiteral("update zyzz set fylx = ?, ylfy = ylfy + 1 where xm = ?"),
                   {QStringLiteral("门诊"), QStringLiteral("张三")});
     RunScratchSql(QStringLiteral("update zyzz set sfyjs = ?, sj = ? where xm = ?"),
@@ -381,27 +387,69 @@ void TestVoucherQuery::summariesFollowEveryWrite()
                   {Yes, QStringLiteral("李四")});
     RunScratchSql(QStringLiteral("delete from zyzz where xm = ?"), {QStringLiteral("孙七")});
     RunScratchSql(QStringLiteral("update mzzz set dwbh = 2, bxfy = 700"));
+    RunScratchSql(QStringLiteral("insert into mzmx (lsh, mzmxbh, xmlb, ylfy, bxfy) select lsh, "
+                                 "1, ?, 300, 200 from mzzz"),
+                  {QStringLiteral("检查费")});
+    RunScratchSql(QStringLiteral("update mzzz set sfyjs = ?, sj = ? where sfyjs = ?"),
+                  {Yes, QStringLiteral("2026-03-16 09:00:00"), No});
+    RunScratchSql(QStringLiteral("update zymx set xmlb = ?, ylfy = ylfy + 5 where zymxbh = 2"),
+                  {QStringLiteral("自费")});
+    RunScratchSql(QStringLiteral("update zymx set lsh = ? where lsh = ? and zymxbh = 1"),
+                  {lshOf(QStringLiteral("钱八")), lshOf(QStringLiteral("周九"))});
+    RunScratchSql(QStringLiteral("delete from zymx where lsh = ? and zymxbh = 1"),
+                  {lshOf(QStringLiteral("吴十"))});
+    RunScratchSql(QStringLiteral("insert into zymx (lsh, zymxbh, xmlb, ylfy, bxfy) values "
+                                 "(9000, 1, ?, 400, 300)"),
+                  {QStringLiteral("甲类药品")});
+    RunScratchSql(QStringLiteral("insert into zyzz (lsh, ybnd, fylx, xm, sfyjs, sfycx) values "
+                                 "(9000, 2026, ?, ?, ?, ?)"),
+                  {QStringLiteral("住院"), QStringLiteral("郑十一"), Yes, No});
     {
         Transaction undone; // rolled back when it goes
         RunScratchSql(QStringLiteral("update zyzz set zfje = 1"));
+        RunScratchSql(QStringLiteral("update zyzz set sfycx = ?"), {Yes});
+        RunScratchSql(QStringLiteral("delete from zymx where zymxbh = 2"));
     }
     QCOMPARE(Summary::check(), QStringList{});
     const auto all = VoucherQueryService::all(VoucherKind::General);
     QCOMPARE(footer(VoucherKind::General, all, true), footer(VoucherKind::General, all, false));
+    // the item classes of the year's settled vouchers in force, as the lines give them
+    auto rows = [](const QString& sql) {
+        QStringList out;
+        QSqlQuery q = OpenQuerySql(sql, {Yes, No});
+        while (q.next())
+            out << QStringLiteral("%1 %2 %3 %4")
+                       .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                            q.value(3).toString());
+        return out;
+    };
+    const QStringList classes =
+        rows(QStringLiteral("select xmlb, cast(sum(bs) as bigint), cast(sum(ylfy) as bigint), "
+                            "cast(sum(bxfy) as bigint) from zzlb where zl = 1 and ybnd = 2026 "
+                            "and sfyjs = ? and sfycx = ? group by xmlb having sum(bs) > 0 "
+                            "order by xmlb"));
+    QCOMPARE(classes, rows(QStringLiteral("select m.xmlb, count(*), cast(sum(m.ylfy) as bigint), "
+                                          "cast(sum(m.bxfy) as bigint) from zymx m join zyzz h "
+                                          "on h.lsh = m.lsh where h.ybnd = 2026 and h.sfyjs = ? "
+                                          "and h.sfycx = ? group by m.xmlb order by m.xmlb")));
+    QCOMPARE(classes.size(), 3);
 
     // a summary put wrong is found and rebuilt from the vouchers, with a log line
     RunScratchSql(QStringLiteral("update zzhz set bs = bs + 1, bxfy = bxfy - 5 where zl = 1 and "
                                  "yf = '2026-03' and fylx = '住院' and sfyjs = '是' and "
                                  "sfycx = '否'"));
     RunScratchSql(QStringLiteral("delete from zzdw where zl = 2"));
+    RunScratchSql(QStringLiteral("update zzlb set ylfy = ylfy + 1 where xmlb = ?"),
+                  {QStringLiteral("甲类药品")});
     const QStringList found = Summary::check();
-    QCOMPARE(found.size(), 2);
-    QVERIFY(found.first().startsWith(QStringLiteral("totals zz")));
-    QCOMPARE(VoucherCheck::repairTotals(), 2);
+    QCOMPARE(found.size(), 3);
+    for (const QString& table : {Summary::ByCriteria, Summary::ByUnit, Summary::ByItemClass})
+        QCOMPARE(found.filter(QStringLiteral("totals %1 (").arg(table)).size(), 1);
+    QCOMPARE(VoucherCheck::repairTotals(), 3);
     QCOMPARE(Summary::check(), QStringList{});
     QVERIFY(QueryScalar(QStringLiteral("select cz from czrz order by bh desc"))
                 .toString()
-                .startsWith(QStringLiteral("重建报销汇总和姓名索引：2处")));
+                .startsWith(QStringLiteral("重建报销汇总和姓名索引：3处")));
 }
 
 void TestVoucherQuery::footersFollowTheListedRows()
