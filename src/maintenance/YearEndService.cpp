@@ -19,14 +19,6 @@ QString archiveColumns()
         "zyzffy, sfzf, zfyy, bzxx, mzzfje, zyzfje");
 }
 
-QString resetSql()
-{
-    QStringList sets;
-    for (const char* c : Accumulators)
-        sets << QString::fromLatin1(c) + QStringLiteral(" = 0");
-    return QStringLiteral("update grxx set ") + sets.join(QStringLiteral(", "));
-}
-
 ServiceOutcome notReady()
 {
     return ServiceOutcome::failed(QStringLiteral("还没有设置新的年度系统参数，请检查!"), Caption);
@@ -37,6 +29,23 @@ ServiceOutcome failure(const QString& why)
     return ServiceOutcome::failed(QStringLiteral("年度结算失败!具体原因为：") + why, Caption);
 }
 } // namespace
+
+int YearEndService::archive(int year)
+{
+    const QString columns = archiveColumns();
+    return RunScratchSql(QStringLiteral("insert into grxx_bak (xtnd, ") + columns +
+                             QStringLiteral(") select cast(? as integer), ") + columns +
+                             QStringLiteral(" from grxx"),
+                         {year});
+}
+
+void YearEndService::resetAccumulators()
+{
+    QStringList sets;
+    for (const char* c : Accumulators)
+        sets << QString::fromLatin1(c) + QStringLiteral(" = 0");
+    RunScratchSql(QStringLiteral("update grxx set ") + sets.join(QStringLiteral(", ")));
+}
 
 YearEndService::Plan YearEndService::plan()
 {
@@ -76,15 +85,9 @@ ServiceOutcome YearEndService::run(const std::function<void(Step)>& onStep)
         p = plan();
         if (!p.refusal.ok)
             return p.refusal;
-        const QString columns = archiveColumns();
-        const int archived =
-            RunScratchSql(QStringLiteral("insert into grxx_bak (xtnd, ") + columns +
-                              QStringLiteral(") select cast(? as integer), ") + columns +
-                              QStringLiteral(" from grxx"),
-                          {p.closingYear});
-        p.persons = archived;
+        p.persons = archive(p.closingYear);
         step(Step::Archived);
-        RunScratchSql(resetSql());
+        resetAccumulators();
         step(Step::Reset);
         // The update checks the year it expects, so a concurrent settlement cannot close it twice.
         if (RunScratchSql(QStringLiteral("update gdxtcs set xtnd = ? where xtnd = ?"),

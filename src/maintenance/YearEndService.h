@@ -35,6 +35,13 @@ struct Plan
 // Database failures throw.
 Plan plan();
 
+// The settlement's first two writes, in the caller's transaction, for data that is built as a
+// closed year would have left it (the demo data). `archive` copies every person's row with its
+// accumulators into grxx_bak under `year` and returns the rows copied; `resetAccumulators`
+// sets the twelve accumulators of every person to 0. Failures throw DatabaseError.
+int archive(int year);
+void resetAccumulators();
+
 // Runs the settlement. The year closed is the one stored in gdxtcs when the transaction starts;
 // the next year must have its yearly parameters. `onStep` is called after each step (the
 // transaction is still open for the first three). On success the operator context holds the

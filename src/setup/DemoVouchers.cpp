@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/Money.h"
 #include "db/Database.h"
+#include "maintenance/YearEndService.h"
 #include "policy/ClaimPolicyLoader.h"
 #include "policy/Eligibility.h"
 #include "policy/LineRule.h"
@@ -94,10 +95,15 @@ struct Totals
 class Generator
 {
 public:
-    Generator(int year, QDate lastDay) : m_year(year), m_lastDay(lastDay) {}
+    Generator(int year, QDate lastDay, quint32 seed) : m_year(year), m_lastDay(lastDay), m_rng(seed)
+    {
+    }
     bool load()
     {
-        m_persons = claimants();
+        // those insured in the year (for the current year that is every claimant)
+        for (const Person& p : claimants())
+            if (p.startYear <= m_year)
+                m_persons.append(p);
         m_items = items();
         m_hospitals = hospitals();
         m_operator =
@@ -108,6 +114,7 @@ public:
         return !m_persons.isEmpty() && !m_items.isEmpty() && !m_hospitals.isEmpty();
     }
 
+    // Expense dates anywhere from the first of January to the last day.
     void run(int count)
     {
         const QDate first(m_year, 1, 1);
@@ -115,12 +122,27 @@ public:
         QList<QDate> dates;
         for (int i = 0; i < count; ++i)
             dates.append(first.addDays(qint64(m_rng.bounded(quint64(span + 1)))));
+        write(dates);
+    }
+
+    // Expense dates in every month of the year alike, so that each month has its vouchers.
+    void runWholeYear(int count)
+    {
+        QList<QDate> dates;
+        for (int i = 0; i < count; ++i) {
+            const QDate month(m_year, 1 + i * 12 / count, 1);
+            dates.append(month.addDays(m_rng.bounded(month.daysInMonth())));
+        }
+        write(dates);
+    }
+
+private:
+    void write(QList<QDate> dates)
+    {
         std::sort(dates.begin(), dates.end());
         for (const QDate& d : dates)
             voucher(d);
     }
-
-private:
     int between(int lo, int hi) { return int(m_rng.bounded(lo, hi + 1)); }
     template <typename T> const T& pick(const QList<T>& list)
     {
@@ -132,7 +154,7 @@ private:
 
     int m_year;
     QDate m_lastDay;
-    QRandomGenerator m_rng{20261211};
+    QRandomGenerator m_rng;
     QList<Person> m_persons;
     QList<Item> m_items;
     QList<Hospital> m_hospitals;
@@ -230,10 +252,18 @@ void Generator::voucher(const QDate& date)
 void DemoVouchers::fill()
 {
     const int year = QueryScalar(QStringLiteral("select xtnd from gdxtcs")).toInt();
+    // The year before, settled and closed as the year-end leaves it: its accumulators in
+    // grxx_bak, those of grxx back at 0.
+    const int previousYear = year - 1;
+    Generator before(previousYear, QDate(previousYear, 12, 31), 20251211);
+    if (before.load())
+        before.runWholeYear(PreviousYearCount);
+    YearEndService::archive(previousYear);
+    YearEndService::resetAccumulators();
     // Expense dates up to today, within the year.
     const QDate today = Clock::today();
     const QDate lastDay = today.year() == year ? today : QDate(year, 12, 31);
-    Generator g(year, lastDay);
+    Generator g(year, lastDay, 20261211);
     if (g.load())
         g.run(Count);
 }

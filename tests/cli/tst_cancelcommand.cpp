@@ -62,7 +62,9 @@ void TestCancelCommand::initTestCase()
 void TestCancelCommand::cancelAndRestoreAGeneralVoucher()
 {
     const qint64 lsh =
-        scalar("select min(lsh) from zyzz where fylx = ? and sfyjs = ? and sfycx = ?",
+        // a voucher of this year: last year's are archived and cannot be cancelled
+        scalar("select min(lsh) from zyzz where fylx = ? and sfyjs = ? and sfycx = ? and "
+               "ybnd = (select xtnd from gdxtcs)",
                {QStringLiteral("住院"), QStringLiteral("是"), QStringLiteral("否")})
             .toLongLong();
     const qint64 person = scalar("select grbh from zyzz where lsh = ?", {lsh}).toLongLong();

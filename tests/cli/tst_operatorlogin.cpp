@@ -1,4 +1,5 @@
 #include "db/Database.h"
+#include "setup/DemoVouchers.h"
 #include "support/CtlOperator.h"
 
 #include <QDir>
@@ -164,7 +165,9 @@ void TestOperatorLogin::readingNeedsNoOperator_data()
     QTest::addColumn<QStringList>("args");
     QTest::newRow("verify") << QStringList{"verify"};
     QTest::newRow("calc") << QStringList{"calc", "--type", "住院", "--claim", "100"};
-    QTest::newRow("cancel without --yes") << QStringList{"cancel", "1"};
+    // the demo's first voucher of the current year (last year's come first and are archived)
+    QTest::newRow("cancel without --yes")
+        << QStringList{"cancel", QString::number(DemoVouchers::PreviousYearCount + 1)};
     QTest::newRow("export") << QStringList{"export", "units", m_dir.filePath("units.xlsx")};
     QTest::newRow("import --dry-run")
         << QStringList{"import",    "items",          sheet(QStringLiteral("items.csv")),

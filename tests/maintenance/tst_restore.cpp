@@ -1,5 +1,6 @@
 #include "base/Clock.h"
 #include "base/OperatorContext.h"
+#include "db/Schema.h"
 #include "maintenance/BackupService.h"
 #include "maintenance/RestoreService.h"
 #include "maintenance/YearEndService.h"
@@ -149,13 +150,16 @@ void TestRestore::restoresTheBackup()
                         RestoreService::Step::Checked, RestoreService::Step::SavedCurrent,
                         RestoreService::Step::Replaced, RestoreService::Step::Finished}));
     QCOMPARE(r.year, 2026);
-    QCOMPARE(r.vouchers, DemoVouchers::Count + 1);
+    // the demo's vouchers of both years and the one settled before the backup
+    const int vouchers = DemoVouchers::Count + DemoVouchers::PreviousYearCount + 1;
+    QCOMPARE(r.vouchers, vouchers);
     QCOMPARE(state(), before);
     QCOMPARE(VoucherCheck::violations(), QStringList());
     QCOMPARE(OperatorContext::current().currentYear, QStringLiteral("2026"));
-    QVERIFY2(r.outcome.message.startsWith(
-                 QStringLiteral("数据库恢复成功：当前年度为2026年，共有报销单据51张。")),
-             qPrintable(r.outcome.message));
+    QVERIFY2(
+        r.outcome.message.startsWith(
+            QStringLiteral("数据库恢复成功：当前年度为2026年，共有报销单据%1张。").arg(vouchers)),
+        qPrintable(r.outcome.message));
     QCOMPARE(OperationLogLines().last(),
              QStringLiteral("恢复数据库：%1（%2）")
                  .arg(QFileInfo(backup.file).fileName(), QFileInfo(backup.file).absolutePath()));
@@ -187,10 +191,10 @@ void TestRestore::refusesABadBackup_data()
     QTest::newRow("not a database") << "text"
                                     << "备份文件已损坏或不是数据库备份，没有恢复"
                                     << "所选文件不是服务器数据库的备份，没有恢复";
-    QTest::newRow("unknown schema version")
-        << "version 99"
-        << "备份文件的数据库版本为99，本程序的数据库版本为2，无法恢复"
-        << "备份文件的数据库版本为99，本程序的数据库版本为2，无法恢复";
+    const QString newerVersion =
+        QStringLiteral("备份文件的数据库版本为99，本程序的数据库版本为%1，无法恢复")
+            .arg(Schema::Version);
+    QTest::newRow("unknown schema version") << "version 99" << newerVersion << newerVersion;
     QTest::newRow("failing the check") << "accumulator off"
                                        << "备份文件的数据检查发现1处问题，没有恢复"
                                        << "备份文件的数据检查发现1处问题，没有恢复";
