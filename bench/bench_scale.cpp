@@ -22,6 +22,7 @@
 #include "maintenance/YearEndService.h"
 #include "queries/PersonQueryService.h"
 #include "queries/VoucherQueryService.h"
+#include "queries/ui/TfrmJjzcfx.h"
 #include "queries/ui/TfrmZyqkcx.h"
 #include "refdata/PersonService.h"
 #include "sheets/SheetReader.h"
@@ -259,6 +260,93 @@ void voucherQuery(RawDatabase& raw, const QString& item, const VoucherCriteria& 
     const auto q = VoucherQueryService::search(VoucherKind::General, c, nullptr);
     openList(raw, item, q->sql, q->values, VoucherQueryService::columns(VoucherKind::General),
              QStringLiteral("lsh"), limitMs, q->totals);
+}
+
+// The fund analysis screen opened on the current year (every figure read and drawn, its first
+// tab painted), next to the statements a hand-written program would run for the same figures:
+// the summaries grouped by month and type (this year and the last), by hospital, category,
+// unit and item class, the persons' counts against the limits, the first window of those over
+// 80 %, and the days of last year's month from its vouchers.
+void fundAnalysis(RawDatabase& raw)
+{
+    Line l{QStringLiteral("fund analysis screen (基金支出分析), 2026, opened")};
+    const QString yes = QStringLiteral("是");
+    const QString no = QStringLiteral("否");
+    const QString settled = QStringLiteral(" and sfyjs = ? and sfycx = ?");
+    auto rawRun = [&] {
+        double ms = 0;
+        auto add = [&](double t) { ms = ms < 0 || t < 0 ? -1 : ms + t; };
+        add(raw.run(QStringLiteral("select ybnd, yf, zl, fylx, sum(bs), sum(ylfy), sum(bxfy) from "
+                                   "zzhz where ybnd >= ? and ybnd <= ?") +
+                        settled + QStringLiteral(" group by ybnd, yf, zl, fylx"),
+                    {2025, 2026, yes, no}));
+        for (const char* column : {"yymc", "rylb"})
+            add(raw.run(QStringLiteral("select %1, sum(bs), sum(ylfy), sum(bxfy) from zzhz where "
+                                       "ybnd = ?")
+                                .arg(QString::fromLatin1(column)) +
+                            settled + QStringLiteral(" group by %1").arg(QString::fromLatin1(column)),
+                        {2026, yes, no}));
+        add(raw.run(QStringLiteral("select g.dwbh, d.dwmc, g.n, g.m, g.r from (select dwbh, sum(bs) "
+                                   "as n, sum(ylfy) as m, sum(bxfy) as r from zzdw where zl in "
+                                   "(1, 2) and ybnd = ?") +
+                        settled +
+                        QStringLiteral(" group by dwbh) g left join dwxx d on d.idbh = g.dwbh"),
+                    {2026, yes, no}));
+        add(raw.run(QStringLiteral("select xmlb, sum(bs), sum(ylfy), sum(bxfy) from zzlb where "
+                                   "ybnd = ?") +
+                        settled + QStringLiteral(" group by xmlb"),
+                    {2026, yes, no}));
+        add(raw.run(QStringLiteral("select count(case when mzlj >= ? then 1 end), count(case when "
+                                   "mzlj >= ? then 1 end), count(case when mzlj >= ? then 1 end), "
+                                   "count(case when zylj >= ? then 1 end), count(case when zylj "
+                                   ">= ? then 1 end), count(case when zylj >= ? then 1 end) from "
+                                   "grxx"),
+                    {150000, 240000, 300000, 2500000, 4000000, 5000000}));
+        add(raw.run(QStringLiteral("select count(*), sum(mzlj), sum(zylj) from grxx where mzlj >= ? "
+                                   "or zylj >= ?"),
+                    {240000, 4000000}));
+        add(raw.run(QStringLiteral("select * from grxx where mzlj >= ? or zylj >= ? order by idbh "
+                                   "limit ?"),
+                    {240000, 4000000, SqlListModel::PageSize}));
+        add(raw.run(QStringLiteral("select count(*), sum(ylfy), sum(bxfy) from zyzz where ybnd = ? "
+                                   "and sj >= ? and sj < ?") +
+                        settled,
+                    {2025, QStringLiteral("2025-12-01"), QStringLiteral("2025-12-13"), yes, no}));
+        return ms;
+    };
+    // the figures alone, then the screen that draws them
+    Line figures{QStringLiteral("fund analysis figures, 2026 (the service alone)")};
+    FundAnalysisService::Criteria criteria;
+    criteria.fromYear = criteria.toYear = 2026;
+    for (int run = 0; run <= ListRuns; ++run) {
+        const double measured =
+            elapsedMs([&] { FundAnalysisService::analyse(criteria, nullptr); });
+        const double rawMs = rawRun();
+        if (run == 0)
+            continue;
+        figures.measuredRuns << measured;
+        figures.rawRuns << rawMs;
+    }
+    figures.rawWhat = QStringLiteral("the same raw statements");
+    figures.limitMs = 200;
+    add(figures);
+    for (int run = 0; run <= ListRuns; ++run) {
+        const double measured = elapsedMs([&] {
+            TfrmJjzcfx screen;
+            screen.resize(1200, 820);
+            screen.show();
+            QApplication::processEvents();
+        });
+        const double rawMs = rawRun();
+        if (run == 0)
+            continue;
+        l.measuredRuns << measured;
+        l.rawRuns << rawMs;
+    }
+    l.rawWhat = QStringLiteral("the summaries' groups, the limit counts, the list's first window, "
+                               "last year's days");
+    l.limitMs = 200;
+    add(l);
 }
 
 void lists(RawDatabase& raw)
@@ -886,6 +974,7 @@ int main(int argc, char** argv)
     QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/bench-scale-XXXXXX"));
     try {
         lists(*raw);
+        fundAnalysis(*raw);
         exportList(*raw, scratch.path());
         raw.reset();
         memory(dir);

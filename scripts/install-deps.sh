@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
+  qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-psql
   libminizip-dev zlib1g-dev libsqlite3-dev libpq-dev libsodium-dev libxlsxwriter-dev libicu-dev
   fonts-wqy-zenhei poppler-utils xvfb xauth qt6-translations-l10n
   postgresql-15 postgresql-client-15

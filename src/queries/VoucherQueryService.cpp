@@ -367,6 +367,15 @@ VoucherQueryService::ListQuery VoucherQueryService::all(VoucherKind kind)
     return {selectOf(kind), {}, totals};
 }
 
+VoucherQueryService::ListQuery VoucherQueryService::matching(VoucherKind kind,
+                                                             const QStringList& conditions,
+                                                             const QVariantList& values)
+{
+    return {selectOf(kind) + QStringLiteral(" where ") + conditions.join(QStringLiteral(" and ")),
+            values,
+            {}};
+}
+
 VoucherQueryService::ListQuery VoucherQueryService::lines(VoucherKind kind, qint64 lsh)
 {
     const VoucherKindTraits& t = Traits(kind);

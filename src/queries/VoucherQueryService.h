@@ -63,6 +63,9 @@ std::optional<ListQuery> search(VoucherKind kind, const VoucherCriteria& criteri
                                 ServiceOutcome* refusal);
 // Every voucher: settled or not, cancelled or not, any date.
 ListQuery all(VoucherKind kind);
+// The vouchers of the kind meeting `conditions` on the header (aliased a; their values in
+// `values`), as the query lists them; the footer sums the rows.
+ListQuery matching(VoucherKind kind, const QStringList& conditions, const QVariantList& values);
 // How a kind's query list prints and keeps its layout, for the screen and quenloctl alike:
 // its frozen columns, its section of Grid.ini, and the title style under the query's heading.
 int frozenColumns(VoucherKind kind);

@@ -4,7 +4,9 @@
 #include "report/ReportTemplate.h"
 
 #include <QList>
+#include <QPicture>
 #include <QStringList>
+#include <memory>
 
 // One thing to draw on a page, in millimetres from the page's top left corner.
 struct ReportDrawOp
@@ -17,6 +19,8 @@ struct ReportDrawOp
     ReportHAlign align = ReportHAlign::Left;
     int frame = FrameNone;
     double lineWidth = 0.2;
+    // A drawing (a chart) scaled into rect, keeping its proportions, under the frame and text.
+    std::shared_ptr<const QPicture> picture;
 };
 
 struct ReportPage

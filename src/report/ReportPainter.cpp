@@ -9,6 +9,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPicture>
 #include <QTextLayout>
 
 namespace {
@@ -38,6 +39,18 @@ void drawOp(QPainter& p, const ReportDrawOp& op)
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     const QRectF r = scaled(op.rect);
+    if (op.picture && !op.picture->boundingRect().isEmpty()) {
+        const QRectF from = op.picture->boundingRect();
+        const double scale = qMin(r.width() / from.width(), r.height() / from.height());
+        p.save();
+        p.translate(r.x() + (r.width() - from.width() * scale) / 2, r.y());
+        p.scale(scale, scale);
+        p.translate(-from.topLeft());
+        p.drawPicture(0, 0, *op.picture);
+        p.restore();
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+    }
     switch (op.kind) {
     case ReportObjectKind::Line:
         p.drawLine(r.topLeft(), r.bottomRight());

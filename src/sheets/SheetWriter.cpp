@@ -1,4 +1,5 @@
 #include "sheets/SheetWriter.h"
+#include "sheets/ChartWorkbook.h"
 
 #include "base/AtomicFile.h"
 #include "base/Money.h"
@@ -131,31 +132,52 @@ bool writeCsv(const QString& path, const QList<SheetColumn>& columns,
     return true;
 }
 
+// A closed workbook put under its name, or the first failure of its writing.
+bool finish(AtomicFile& file, lxw_error status, const QString& path, QString* error)
+{
+    if (status != LXW_NO_ERROR)
+        return fail(error, QStringLiteral("无法写入文件：%1（%2）")
+                               .arg(path, QString::fromUtf8(lxw_strerror(status))));
+    if (!file.commit())
+        return fail(error, file.errorString());
+    return true;
+}
+
 // One worksheet written cell by cell in constant memory; the first failure is kept.
 class XlsxSheet
 {
 public:
-    explicit XlsxSheet(const QString& file)
+    // A workbook with a first sheet; in constant memory (rows written in order, no charts)
+    // unless `charts` asks for a workbook whose sheets carry charts.
+    explicit XlsxSheet(const QString& file, bool charts = false, const QString& firstSheet = {})
     {
         lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;
+        options.constant_memory = charts ? LXW_FALSE : LXW_TRUE;
         m_book = workbook_new_opt(QFile::encodeName(file).constData(), &options);
         if (!m_book)
             return;
-        addSheet();
+        addSheet(firstSheet);
         m_money = numberFormat("0.00");
         m_date = numberFormat("yyyy-mm-dd");
         m_time = numberFormat("yyyy-mm-dd hh:mm:ss");
     }
     bool created() const { return m_book && m_sheet; }
     // Goes on in a new worksheet ("Sheet2", ...) after the last row of the current one.
-    void addSheet()
+    void addSheet(const QString& name = {})
     {
-        m_sheet = workbook_add_worksheet(m_book, nullptr);
+        const QByteArray n = name.toUtf8();
+        m_sheet = workbook_add_worksheet(m_book, name.isEmpty() ? nullptr : n.constData());
         if (!m_sheet)
             check(LXW_ERROR_MEMORY_MALLOC_FAILED);
     }
     bool ok() const { return m_status == LXW_NO_ERROR; }
+    lxw_workbook* book() const { return m_book; }
+    lxw_worksheet* sheet() const { return m_sheet; }
+    void check(lxw_error e)
+    {
+        if (e != LXW_NO_ERROR && m_status == LXW_NO_ERROR)
+            m_status = e;
+    }
 
     void writeText(lxw_row_t r, lxw_col_t c, const QString& text)
     {
@@ -209,11 +231,6 @@ public:
     }
 
 private:
-    void check(lxw_error e)
-    {
-        if (e != LXW_NO_ERROR && m_status == LXW_NO_ERROR)
-            m_status = e;
-    }
     lxw_format* numberFormat(const char* code)
     {
         lxw_format* f = workbook_add_format(m_book);
@@ -277,12 +294,7 @@ bool writeXlsx(const QString& path, const QList<SheetColumn>& columns,
         }
         status = sheet.close();
     }
-    if (status != LXW_NO_ERROR)
-        return fail(error, QStringLiteral("无法写入文件：%1（%2）")
-                               .arg(path, QString::fromUtf8(lxw_strerror(status))));
-    if (!file.commit())
-        return fail(error, file.errorString());
-    return true;
+    return finish(file, status, path, error);
 }
 
 } // namespace
@@ -298,4 +310,147 @@ bool SheetWriter::write(const QString& path, const QList<SheetColumn>& columns,
     return fail(
         error,
         QStringLiteral("文件名须以 .xlsx 或 .csv 结尾：%1").arg(QDir::toNativeSeparators(path)));
+}
+
+namespace {
+// Greys and patterns that stay apart when printed in black and white.
+constexpr lxw_color_t SeriesColours[] = {0x1F4E79, 0xA6A6A6, 0x595959, 0xD9D9D9, 0x2E75B6, 0x7F7F7F};
+constexpr uint8_t SeriesPatterns[] = {LXW_CHART_PATTERN_NONE,
+                                      LXW_CHART_PATTERN_WIDE_UPWARD_DIAGONAL,
+                                      LXW_CHART_PATTERN_NONE,
+                                      LXW_CHART_PATTERN_SMALL_CHECK,
+                                      LXW_CHART_PATTERN_DARK_HORIZONTAL,
+                                      LXW_CHART_PATTERN_LARGE_CONFETTI};
+
+uint8_t chartType(ChartWorkbook::Chart::Type t)
+{
+    switch (t) {
+    case ChartWorkbook::Chart::Type::StackedColumns:
+        return LXW_CHART_COLUMN_STACKED;
+    case ChartWorkbook::Chart::Type::Columns:
+        return LXW_CHART_COLUMN;
+    case ChartWorkbook::Chart::Type::Bars:
+        return LXW_CHART_BAR;
+    case ChartWorkbook::Chart::Type::Line:
+        return LXW_CHART_LINE;
+    case ChartWorkbook::Chart::Type::Pie:
+        return LXW_CHART_PIE;
+    }
+    return LXW_CHART_COLUMN;
+}
+} // namespace
+
+bool ChartWorkbook::write(const QString& path, const QList<Table>& tables, QString* error)
+{
+    if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        return fail(error, QStringLiteral("文件名须以 .xlsx 结尾：%1").arg(QDir::toNativeSeparators(path)));
+    if (tables.isEmpty())
+        return fail(error, QStringLiteral("没有可导出的数据"));
+    AtomicFile file(path, AtomicFile::Replace::RegularFile);
+    if (!file.open())
+        return fail(error, file.errorString());
+    lxw_error status = LXW_NO_ERROR;
+    {
+        XlsxSheet book(file.temporaryPath(), true, tables.first().sheet);
+        if (!book.created())
+            return fail(error, QStringLiteral("无法创建文件：%1").arg(path));
+        // chart texts must live until the workbook is closed
+        QList<QByteArray> texts;
+        auto text = [&](const QString& t) {
+            texts << t.toUtf8();
+            return texts.last().constData();
+        };
+        for (int n = 0; n < tables.size() && book.ok(); ++n) {
+            const Table& table = tables.at(n);
+            if (n > 0)
+                book.addSheet(table.sheet);
+            if (!book.ok())
+                break;
+            lxw_worksheet* sheet = book.sheet();
+            const QByteArray sheetName = QByteArray(sheet->name);
+            lxw_row_t r = 0;
+            if (!table.heading.isEmpty())
+                book.writeText(r++, 0, table.heading);
+            const lxw_row_t titles = r;
+            for (int i = 0; i < table.columns.size(); ++i) {
+                book.writeText(titles, lxw_col_t(i), table.columns.at(i).title);
+                book.check(worksheet_set_column(sheet, lxw_col_t(i), lxw_col_t(i),
+                                                i == 0 ? 18 : 14, nullptr));
+            }
+            for (const QVariantList& row : table.rows) {
+                ++r;
+                for (int i = 0; i < table.columns.size(); ++i) {
+                    const QVariant v = row.value(i);
+                    if (!v.isNull() && v.isValid())
+                        book.writeCell(r, lxw_col_t(i), table.columns.at(i), v);
+                }
+            }
+            // the charts to the right of the table, each 20 rows high
+            const lxw_col_t chartColumn = lxw_col_t(table.columns.size() + 1);
+            lxw_row_t chartRow = 0;
+            for (const Chart& c : table.charts) {
+                const int count = c.rows < 0 ? int(table.rows.size()) - c.firstRow : c.rows;
+                if (count <= 0 || c.valueColumns.isEmpty())
+                    continue;
+                lxw_chart* chart = workbook_add_chart(book.book(), chartType(c.type));
+                if (!chart) {
+                    book.check(LXW_ERROR_MEMORY_MALLOC_FAILED);
+                    break;
+                }
+                chart_title_set_name(chart, text(c.title));
+                const lxw_row_t first = titles + 1 + lxw_row_t(c.firstRow);
+                const lxw_row_t last = first + lxw_row_t(count) - 1;
+                int s = 0;
+                for (int column : c.valueColumns) {
+                    lxw_chart_series* series = chart_add_series(chart, nullptr, nullptr);
+                    chart_series_set_categories(series, sheetName.constData(), first,
+                                                lxw_col_t(c.categoryColumn), last,
+                                                lxw_col_t(c.categoryColumn));
+                    chart_series_set_values(series, sheetName.constData(), first,
+                                            lxw_col_t(column), last, lxw_col_t(column));
+                    chart_series_set_name_range(series, sheetName.constData(), titles,
+                                                lxw_col_t(column));
+                    if (c.type == Chart::Type::Pie) {
+                        chart_series_set_labels(series);
+                        chart_series_set_labels_percentage(series);
+                        chart_series_set_labels_leader_line(series);
+                    } else if (c.type == Chart::Type::Line) {
+                        lxw_chart_line line{};
+                        line.color = SeriesColours[s % 6];
+                        line.width = 2.25;
+                        line.dash_type = uint8_t(s % 2 ? LXW_CHART_LINE_DASH_DASH
+                                                       : LXW_CHART_LINE_DASH_SOLID);
+                        chart_series_set_line(series, &line);
+                    } else {
+                        lxw_chart_pattern pattern{};
+                        pattern.type = SeriesPatterns[s % 6];
+                        pattern.fg_color = SeriesColours[s % 6];
+                        pattern.bg_color = 0xFFFFFF;
+                        if (pattern.type == LXW_CHART_PATTERN_NONE) {
+                            lxw_chart_fill fill{};
+                            fill.color = SeriesColours[s % 6];
+                            chart_series_set_fill(series, &fill);
+                        } else {
+                            chart_series_set_pattern(series, &pattern);
+                        }
+                        lxw_chart_line border{};
+                        border.color = 0x000000;
+                        border.width = 0.75;
+                        chart_series_set_line(series, &border);
+                    }
+                    ++s;
+                }
+                if (c.type == Chart::Type::Bars)
+                    chart_axis_set_reverse(chart->y_axis);
+                chart_legend_set_position(chart, LXW_CHART_LEGEND_BOTTOM);
+                lxw_chart_options options{};
+                options.x_scale = 1.6;
+                options.y_scale = 1.3;
+                book.check(worksheet_insert_chart_opt(sheet, chartRow, chartColumn, chart, &options));
+                chartRow += 21;
+            }
+        }
+        status = book.close();
+    }
+    return finish(file, status, path, error);
 }

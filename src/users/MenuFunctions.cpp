@@ -31,7 +31,7 @@ bool listed(const QString& item)
 void AddNewMenuFunctions()
 {
     // the items added to the menu after databases were in use
-    static const QStringList added{QStringLiteral("N58")};
+    static const QStringList added{QStringLiteral("N58"), QStringLiteral("N59")};
     for (const auto& top : MenuCatalog::mainMenu())
         for (const auto& item : top.items) {
             if (!added.contains(item.name) || listed(item.name))

@@ -48,6 +48,8 @@ QHash<QString, QStringList> allowedTable()
     t[QStringLiteral("maintenance")] << QStringLiteral("vouchers");
     // the voucher queries reprint through the voucher printout
     t[QStringLiteral("queries")] << QStringLiteral("vouchers");
+    // the fund analysis counts the persons of the current policy year against its limits
+    t[QStringLiteral("queries")] << QStringLiteral("policy");
     t[QStringLiteral("setup")] = Lower + Features;
     t[QStringLiteral("app")] = t[QStringLiteral("setup")] + QStringList{QStringLiteral("setup")};
     t[QStringLiteral("cli")] = t[QStringLiteral("app")] + QStringList{QStringLiteral("app")};

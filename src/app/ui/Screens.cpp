@@ -17,6 +17,7 @@
 #include "queries/ui/TfrmZyqkcx.h"
 #include "queries/ui/Tfrmdesignreport.h"
 #include "queries/ui/Tfrmjszhqk.h"
+#include "queries/ui/TfrmJjzcfx.h"
 #include "refdata/ui/CodeTableScreens.h"
 #include "refdata/ui/TFrmSjlrYlxm.h"
 #include "refdata/ui/TdwFrm.h"
@@ -55,6 +56,7 @@ void RegisterScreens()
     screen<TfrmMzqkcx>("TfrmMzqkcx");
     screen<TFrmCBDWRYQK>("TFrmCBDWRYQK");
     screen<Tfrmjszhqk>("Tfrmjszhqk");
+    screen<TfrmJjzcfx>("TfrmJjzcfx");
     screen<TFrmYhgl>("TFrmYhgl");
     screen<TUpdatePwd>("TUpdatePwd");
     screen<TFrmCzrz>("TFrmCzrz");

@@ -139,6 +139,19 @@ void VoucherQueryScreen::showEvent(QShowEvent* event)
         ShowErrorBox(QStringLiteral("数据读取失败：") + e.text(), QStringLiteral("错误信息"));
     }
     m_grid->prepareColumns(LayoutFile, m_section);
+    if (m_pending) {
+        load(*m_pending);
+        m_pending.reset();
+    }
+}
+
+void VoucherQueryScreen::showList(const VoucherQueryService::ListQuery& q, const QString& note)
+{
+    setWindowTitle(windowTitle() + QStringLiteral("（") + note + QStringLiteral("）"));
+    if (m_opened)
+        load(q);
+    else
+        m_pending = q;
 }
 
 void VoucherQueryScreen::fillLookups()

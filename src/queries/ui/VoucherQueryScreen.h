@@ -43,6 +43,10 @@ public:
     void query();
     // "查询全部": every voucher.
     void queryAll();
+    // Lists the vouchers of a query made elsewhere (the vouchers behind a figure) when the
+    // screen opens, or at once when it is open.
+    // `note` says which vouchers they are, in the caption.
+    void showList(const VoucherQueryService::ListQuery& q, const QString& note);
     // "打印列表": the list in title style; nothing when it is closed or empty.
     ListPrintJob printJob() const;
     void printList();
@@ -93,4 +97,5 @@ private:
     QMenu* m_printMenu = nullptr;
     VoucherPrinter m_printer;
     bool m_opened = false;
+    std::optional<VoucherQueryService::ListQuery> m_pending;
 };
