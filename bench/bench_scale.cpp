@@ -273,7 +273,9 @@ void fundAnalysis(RawDatabase& raw)
     const QString yes = QStringLiteral("是");
     const QString no = QStringLiteral("否");
     const QString settled = QStringLiteral(" and sfyjs = ? and sfycx = ?");
-    auto rawRun = [&] {
+    // withList: also the near-limit list's count and first window, which the screen shows and
+    // the figures alone do not read
+    auto rawRun = [&](bool withList) {
         double ms = 0;
         auto add = [&](double t) { ms = ms < 0 || t < 0 ? -1 : ms + t; };
         add(raw.run(QStringLiteral("select ybnd, yf, zl, fylx, sum(bs), sum(ylfy), sum(bxfy) from "
@@ -302,12 +304,14 @@ void fundAnalysis(RawDatabase& raw)
                                    ">= ? then 1 end), count(case when zylj >= ? then 1 end) from "
                                    "grxx"),
                     {150000, 240000, 300000, 2500000, 4000000, 5000000}));
-        add(raw.run(QStringLiteral("select count(*), sum(mzlj), sum(zylj) from grxx where mzlj >= ? "
-                                   "or zylj >= ?"),
-                    {240000, 4000000}));
-        add(raw.run(QStringLiteral("select * from grxx where mzlj >= ? or zylj >= ? order by idbh "
-                                   "limit ?"),
-                    {240000, 4000000, SqlListModel::PageSize}));
+        if (withList) {
+            add(raw.run(QStringLiteral("select count(*), sum(mzlj), sum(zylj) from grxx where "
+                                       "mzlj >= ? or zylj >= ?"),
+                        {240000, 4000000}));
+            add(raw.run(QStringLiteral("select * from grxx where mzlj >= ? or zylj >= ? order by "
+                                       "idbh limit ?"),
+                        {240000, 4000000, SqlListModel::PageSize}));
+        }
         add(raw.run(QStringLiteral("select count(*), sum(ylfy), sum(bxfy) from zyzz where ybnd = ? "
                                    "and sj >= ? and sj < ?") +
                         settled,
@@ -321,13 +325,13 @@ void fundAnalysis(RawDatabase& raw)
     for (int run = 0; run <= ListRuns; ++run) {
         const double measured =
             elapsedMs([&] { FundAnalysisService::analyse(criteria, nullptr); });
-        const double rawMs = rawRun();
+        const double rawMs = rawRun(false);
         if (run == 0)
             continue;
         figures.measuredRuns << measured;
         figures.rawRuns << rawMs;
     }
-    figures.rawWhat = QStringLiteral("the same raw statements");
+    figures.rawWhat = QStringLiteral("the summaries' groups, the limit counts, last year's days");
     figures.limitMs = 200;
     add(figures);
     for (int run = 0; run <= ListRuns; ++run) {
@@ -337,7 +341,7 @@ void fundAnalysis(RawDatabase& raw)
             screen.show();
             QApplication::processEvents();
         });
-        const double rawMs = rawRun();
+        const double rawMs = rawRun(true);
         if (run == 0)
             continue;
         l.measuredRuns << measured;

@@ -78,9 +78,9 @@ const Kind Kinds[2] = {{Summary::GeneralKind, QStringLiteral("zyzz"), QStringLit
 
 // The settled vouchers in force of policy years [from, to] (of the criteria's unit when it has
 // one; settled on days [fromDay, toDay) when given) as rows with the columns of the summaries:
-// zl, ybnd, yf, fylx, rylb, yymc, dwbh, bs, ylfy, bxfy. Without a unit the serial numbers are
-// bounded by those the summary gives the years, so that the vouchers of other years are not
-// read.
+// zl, ybnd, yf, fylx, rylb, yymc, dwbh, bs, ylfy, bxfy. Without a unit or days the serial
+// numbers are bounded by those the summary gives the years, so that the vouchers of other years
+// are not read (days are found by the settlement time's index instead).
 QString voucherRows(const Criteria& c, int from, int to, QVariantList& values,
                     const QString& fromDay = QString(), const QString& toDay = QString())
 {
@@ -100,7 +100,7 @@ QString voucherRows(const Criteria& c, int from, int to, QVariantList& values,
         if (c.unit) {
             sql += QStringLiteral(" and a.dwbh = ?");
             values << *c.unit;
-        } else {
+        } else if (fromDay.isEmpty()) {
             sql += QStringLiteral(
                        " and a.lsh >= coalesce((select min(h.minl) from %1 h where h.zl = %2 and "
                        "h.ybnd >= ? and h.ybnd <= ?), 0) and a.lsh <= coalesce((select "

@@ -71,12 +71,13 @@ void styleSet(QBarSet* set, const QColor& colour, Qt::BrushStyle style)
     set->setPen(QPen(Qt::black, 0.8));
 }
 
-// A value axis from 0 to a round number above its largest value (1 when everything is 0).
+// A value axis from 0 to a round number above its largest value (10 when everything is 0, so
+// that its whole-number labels stay apart).
 void fromZero(QValueAxis* axis)
 {
     axis->setMin(0);
-    if (!(axis->max() > 0))
-        axis->setMax(1);
+    if (!(axis->max() >= 1))
+        axis->setMax(10);
     axis->applyNiceNumbers();
 }
 
@@ -557,8 +558,8 @@ void TfrmJjzcfx::drawMonths()
     double top = 0;
     for (const QString& m : a.monthAxis)
         top = qMax(top, qMax(yuan(a.month(m).medical), yuan(a.previousMonth(m).medical)));
-    y->setRange(0, top > 0 ? top * 1.1 : 1);
-    y->applyNiceNumbers();
+    y->setRange(0, top * 1.1);
+    fromZero(y);
     c->setTitle(QStringLiteral("按月报销与自付（按费用类型），虚线为上年同期"));
 
     QStringList titles{QStringLiteral("月份")};
