@@ -487,8 +487,13 @@ RawVoucherSettlement::RawVoucherSettlement(RawDatabase& raw, Backend backend,
     m_year = raw.prepare(sqlite ? QStringLiteral("select xtnd from gdxtcs")
                                 : QStringLiteral("select xtnd from gdxtcs for share"));
     m_headerLock = raw.prepare(
-        QStringLiteral("update zyzz set sfyjs = sfyjs where lsh = ? and sfyjs = ? and sfycx = ?"));
-    m_personLock = raw.prepare(QStringLiteral("update grxx set zylj = zylj where idbh = ?"));
+        sqlite ? QStringLiteral("update zyzz set sfyjs = sfyjs where lsh = ? and sfyjs = ? and "
+                                "sfycx = ?")
+               : QStringLiteral("select 1 from zyzz where lsh = ? and sfyjs = ? and sfycx = ? for "
+                                "no key update"));
+    m_personLock = raw.prepare(
+        sqlite ? QStringLiteral("update grxx set zylj = zylj where idbh = ?")
+               : QStringLiteral("select 1 from grxx where idbh = ? for no key update"));
     // what the claim is measured against and the lines, read again (the general kind)
     m_previous = raw.prepare(QStringLiteral(
         "select sum(zfje) from zyzz where sfycx = ? and grbh = ? and ybnd = ? and fylx = ?"));

@@ -41,15 +41,31 @@ bool digitsOnly(const QString& text)
     return true;
 }
 
+// Locks the rows of `table` meeting `where` for the rest of the transaction, as an update
+// would, and tells how many there are. PostgreSQL locks them without writing (an update that
+// changes nothing still writes a new version of the row and runs the table's statement
+// triggers); SQLite, whose writer holds the whole database from its first statement, updates
+// them in place with `noChange`.
+int lockRows(const QString& table, const QString& noChange, const QString& where,
+             const QVariantList& values)
+{
+    if (Database::backend() != Backend::Postgres)
+        return RunScratchSql(
+            QStringLiteral("update %1 set %2 where %3").arg(table, noChange, where), values);
+    QSqlQuery q = OpenQuerySql(
+        QStringLiteral("select 1 from %1 where %2 for no key update").arg(table, where), values);
+    int rows = 0;
+    while (q.next())
+        ++rows;
+    return rows;
+}
+
 // Locks a voucher header row for the rest of the transaction and tells whether the voucher is
-// still open (neither settled nor cancelled). An update takes the row lock on PostgreSQL and
-// the write lock on SQLite alike.
+// still open (neither settled nor cancelled).
 bool lockOpenHeader(const VoucherKindTraits& kind, qint64 lsh)
 {
-    return RunScratchSql(QStringLiteral("update %1 set sfyjs = sfyjs where lsh = ? and "
-                                        "sfyjs = ? and sfycx = ?")
-                             .arg(kind.headerTable),
-                         {lsh, No, No}) == 1;
+    return lockRows(kind.headerTable, QStringLiteral("sfyjs = sfyjs"),
+                    QStringLiteral("lsh = ? and sfyjs = ? and sfycx = ?"), {lsh, No, No}) == 1;
 }
 
 // "insert into T (a, b) values (?, ?)" or "update T set a = ?, b = ?" for fixed column names.
@@ -70,8 +86,8 @@ QString updateSql(const QString& table, const QStringList& columns)
 
 bool LockPersonRow(qint64 person)
 {
-    return RunScratchSql(QStringLiteral("update grxx set zylj = zylj where idbh = ?"), {person}) ==
-           1;
+    return lockRows(QStringLiteral("grxx"), QStringLiteral("zylj = zylj"),
+                    QStringLiteral("idbh = ?"), {person}) == 1;
 }
 
 VoucherSession::VoucherSession(VoucherKind kind) : m_kind(Traits(kind)) {}
