@@ -265,11 +265,21 @@ int enter(const Options& o)
         lines.append({*item, price, l.quantity});
     }
 
-    VoucherSession session(o.kind);
     qint64 lsh = 0;
     VoucherPreview preview;
-    if (const auto refusal = enterClaim(session, *person, o, lines, &lsh, &preview))
-        return refuse(*refusal);
+    for (int attempt = 1;; ++attempt) {
+        VoucherSession session(o.kind);
+        const int failedBefore = Database::failedStatements();
+        const auto refusal = enterClaim(session, *person, o, lines, &lsh, &preview);
+        if (!refusal)
+            break;
+        // A deadlock with another clerk's claim (their new totals groups met in opposite
+        // orders) undid the whole transaction: the claim runs again from its start.
+        const bool conflict = Database::failedStatements() != failedBefore &&
+                              Database::lastFailureWasConflict();
+        if (!conflict || attempt >= 5)
+            return refuse(*refusal);
+    }
     const VoucherAmounts& a = preview.amounts;
     QString amounts = QStringLiteral("\"ylfy\": %1, \"zffy\": %2, \"ylzf\": %3, \"zff\": %4, "
                                      "\"bxfy\": %5")

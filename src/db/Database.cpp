@@ -20,6 +20,7 @@ constexpr int BusyTimeoutMs = 15000;
 
 int g_failedStatements = 0;
 QString g_lastFailure;
+bool g_lastFailureConflict = false;
 
 // The SQLite file the writable connection opened, by path and by identity (device and inode).
 // SQLite goes on writing to a file that was deleted or renamed over while open, so a commit
@@ -57,7 +58,9 @@ DatabaseError counted(const QString& text, const QString& sqlState = QString())
 {
     ++g_failedStatements;
     g_lastFailure = text;
-    return DatabaseError(text, sqlState);
+    DatabaseError e(text, sqlState);
+    g_lastFailureConflict = e.isConflict();
+    return e;
 }
 
 // The error a refused statement throws. A SQLite file that stayed locked by another program's
@@ -408,6 +411,11 @@ int Database::failedStatements()
 QString Database::lastFailure()
 {
     return g_lastFailure;
+}
+
+bool Database::lastFailureWasConflict()
+{
+    return g_lastFailureConflict;
 }
 
 void Database::rollback()

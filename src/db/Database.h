@@ -118,6 +118,10 @@ void rollback();
 // error.
 int failedStatements();
 QString lastFailure();
+// Whether that refusal was a deadlock or a serialization failure: the server undid the whole
+// transaction, and running it again from its start may succeed (for work that composes several
+// steps, each of which turns its failure into a message).
+bool lastFailureWasConflict();
 } // namespace Database
 
 // Runs a select with bound values and returns the query positioned before the first row.
