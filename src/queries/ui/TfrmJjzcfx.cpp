@@ -81,6 +81,14 @@ void fromZero(QValueAxis* axis)
     axis->applyNiceNumbers();
 }
 
+// A chart emptied of its series and axes before it is drawn again.
+void clearChart(QChart* c)
+{
+    c->removeAllSeries();
+    for (QAbstractAxis* axis : c->axes())
+        c->removeAxis(axis);
+}
+
 double yuan(Money m)
 {
     return m.toDouble();
@@ -500,9 +508,7 @@ void TfrmJjzcfx::drawMonths()
 {
     const Analysis& a = *m_analysis;
     QChart* c = chart(QStringLiteral("monthsChart"));
-    c->removeAllSeries();
-    for (QAbstractAxis* axis : c->axes())
-        c->removeAxis(axis);
+    clearChart(c);
     const bool withYear = a.criteria.fromYear != a.criteria.toYear || a.monthAxis.size() > 12;
     QStringList labels;
     for (const QString& m : a.monthAxis)
@@ -609,9 +615,7 @@ void TfrmJjzcfx::drawRanked()
     auto bars = [&](const QString& name, const QString& title, const QList<Ranked>& list,
                     bool units) {
         QChart* c = chart(name);
-        c->removeAllSeries();
-        for (QAbstractAxis* axis : c->axes())
-            c->removeAxis(axis);
+        clearChart(c);
         auto* series = new QHorizontalBarSeries;
         auto* set = new QBarSet(QStringLiteral("报销费用"));
         styleSet(set, shade(0), Qt::SolidPattern);
@@ -682,7 +686,7 @@ void TfrmJjzcfx::drawShares()
     auto pie = [&](const QString& name, const QString& title, const QList<QPair<QString, Money>>& parts,
                    bool categories) {
         QChart* c = chart(name);
-        c->removeAllSeries();
+        clearChart(c);
         auto* series = new QPieSeries;
         Money sum;
         for (const auto& p : parts)
@@ -767,9 +771,7 @@ void TfrmJjzcfx::drawLimits()
           QStringLiteral("已用80%及以上"), QStringLiteral("已用100%")},
          rows, {});
     QChart* c = chart(QStringLiteral("limitsChart"));
-    c->removeAllSeries();
-    for (QAbstractAxis* axis : c->axes())
-        c->removeAxis(axis);
+    clearChart(c);
     auto* series = new QBarSeries;
     int i = 0;
     for (int percent : Thresholds) {
@@ -812,9 +814,7 @@ void TfrmJjzcfx::drawYearToDate()
     const Analysis& a = *m_analysis;
     const YearToDate& y = a.yearToDate;
     QChart* c = chart(QStringLiteral("ytdChart"));
-    c->removeAllSeries();
-    for (QAbstractAxis* axis : c->axes())
-        c->removeAxis(axis);
+    clearChart(c);
     auto* series = new QBarSeries;
     auto* set = new QBarSet(QStringLiteral("报销费用"));
     *set << yuan(y.thisYear.reimbursed) << yuan(y.lastYear.reimbursed)
